@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "services.h"
+
 namespace tavro {
 
 using TGLCoord = std::array<float, 3>;   // x, y, z
@@ -259,6 +261,9 @@ struct Scene {
     // Subdivision scratch
     int32_t NextVertex = 0;
     std::string EdgeKey;
+
+    // Window and GL services the algorithms call (never null).
+    SceneServices* services = &silentServices();
 
     // The live mesh (level 1) of element e.
     TGeosphera& live(int e) { return Geospheres[e][1]; }

@@ -1,0 +1,11 @@
+#include "services.h"
+
+namespace tavro {
+
+SceneServices& silentServices()
+{
+    static SceneServices silent;
+    return silent;
+}
+
+}  // namespace tavro
