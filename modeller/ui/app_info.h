@@ -1,0 +1,8 @@
+#pragma once
+
+namespace tavro {
+
+// The application and main window title.
+const char* applicationTitle();
+
+}  // namespace tavro
