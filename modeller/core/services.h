@@ -30,6 +30,22 @@ public:
     }
     virtual void progressStep() {}
     virtual void progressEnd() {}
+
+    // Sculpt stroke hooks (the 3D view's mouse handlers call them):
+    // write the selected element's live mesh as the next undo level
+    // (`TakeUndoLevel`; sets `PendingUndoVertex` to -1 when it writes one);
+    virtual void takeUndoLevel() {}
+    // in paint mode, stamp the texture editor's brush at texel (x, y) as if
+    // the mouse had moved over the editor surface with this Shift and button
+    // state and been released there; the 3D view's context is current again
+    // on return.
+    virtual void paintStrokeAt(int x, int y, bool shift, bool leftButton)
+    {
+        (void)x;
+        (void)y;
+        (void)shift;
+        (void)leftButton;
+    }
 };
 
 // The do-nothing services every Scene starts with.
