@@ -364,8 +364,8 @@ TEST(MeshUtils, EdgeListAndPatches)
     RecordingServices services;
     ASSERT_TRUE(Parameterize(mesh, services));
     ASSERT_EQ(mesh.edg.size(), 121u);
-    EXPECT_EQ(mesh.edg[1][0], 2);  // corner 1 -> 2
-    EXPECT_EQ(mesh.edg[1][1], 3);
+    EXPECT_EQ(mesh.edg[1][0], 1);  // corner 1 (vertex 1) -> corner 2 (vertex 2)
+    EXPECT_EQ(mesh.edg[1][1], 2);
     EXPECT_EQ(mesh.edg[5][0], 0);  // the third corner goes back to the first
     EXPECT_EQ(mesh.edg[5][1], 3);
     ASSERT_FALSE(mesh.patch.empty());
