@@ -47,8 +47,7 @@ uint32_t BuildFont(Scene& scene, const std::vector<GlyphBitmap>& glyphs)
     for (int code = 0; code < kGlyphCount; ++code) {
         const GlyphBitmap& g = glyphs[size_t(code)];
         glNewList(base + GLuint(code), GL_COMPILE);
-        glBitmap(g.width, g.height, g.xorig, g.yorig, g.advance, 0,
-                 g.bits.empty() ? nullptr : g.bits.data());
+        glBitmap(g.width, g.height, g.xorig, g.yorig, g.advance, 0, g.bits.empty() ? nullptr : g.bits.data());
         glEndList();
     }
     glPopClientAttrib();

@@ -25,7 +25,10 @@ bool isVertex(const TGeosphera& mesh, int64_t i)
 }
 
 // The mirror partner offset h of a mesh: half its vertex count, ties to even.
-int64_t halfCount(const TGeosphera& mesh) { return Round(mesh.vertices_num / 2.0); }
+int64_t halfCount(const TGeosphera& mesh)
+{
+    return Round(mesh.vertices_num / 2.0);
+}
 
 // Records the current viewport and matrices for the projection operations.
 void recordViewState(Scene& scene)
@@ -66,7 +69,10 @@ void drawMeshTriangles(const TGeosphera& mesh)
         }
         if (shortMap) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    glDrawElements(GL_TRIANGLES, GLsizei(mesh.f.size()), GL_UNSIGNED_INT, mesh.f.data());
+    // note: the corners index `v` only (a mesh invariant); giving the range
+    // spares the driver a scan of the whole index array per draw.
+    glDrawRangeElements(GL_TRIANGLES, 0, GLuint(mesh.v.size() - 1), GLsizei(mesh.f.size()), GL_UNSIGNED_INT,
+                        mesh.f.data());
     if (shortNormals || shortMap) glPopClientAttrib();
 }
 

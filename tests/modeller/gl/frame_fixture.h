@@ -101,22 +101,26 @@ protected:
             p.token = GLenum(buf[i++]);
             int count = 0;
             switch (p.token) {
-            case GL_POINT_TOKEN: case GL_BITMAP_TOKEN: case GL_DRAW_PIXEL_TOKEN: case GL_COPY_PIXEL_TOKEN:
-                count = 1;
-                break;
-            case GL_LINE_TOKEN: case GL_LINE_RESET_TOKEN:
-                p.token = GL_LINE_TOKEN;
-                count = 2;
-                break;
-            case GL_POLYGON_TOKEN:
-                count = int(buf[i++]);
-                break;
-            case GL_PASS_THROUGH_TOKEN:
-                ++i;
-                break;
-            default:
-                ADD_FAILURE() << "unknown feedback token " << p.token;
-                return prims;
+                case GL_POINT_TOKEN:
+                case GL_BITMAP_TOKEN:
+                case GL_DRAW_PIXEL_TOKEN:
+                case GL_COPY_PIXEL_TOKEN:
+                    count = 1;
+                    break;
+                case GL_LINE_TOKEN:
+                case GL_LINE_RESET_TOKEN:
+                    p.token = GL_LINE_TOKEN;
+                    count = 2;
+                    break;
+                case GL_POLYGON_TOKEN:
+                    count = int(buf[i++]);
+                    break;
+                case GL_PASS_THROUGH_TOKEN:
+                    ++i;
+                    break;
+                default:
+                    ADD_FAILURE() << "unknown feedback token " << p.token;
+                    return prims;
             }
             for (int k = 0; k < count; ++k) p.v.push_back(vertex());
             prims.push_back(std::move(p));

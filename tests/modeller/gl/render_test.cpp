@@ -50,7 +50,8 @@ TEST_F(FrameTest, ShowsTheGridWithoutAMesh)
     ASSERT_EQ(scene.ArrayVertexCount, 0);
     frame();
     bool grey = false;
-    for (int y = kHeight / 2 - 3; y <= kHeight / 2 + 3; ++y) grey |= pixel(kWidth / 2 + 100, y) == std::array{75, 75, 75};
+    for (int y = kHeight / 2 - 3; y <= kHeight / 2 + 3; ++y)
+        grey |= pixel(kWidth / 2 + 100, y) == std::array{75, 75, 75};
     EXPECT_TRUE(grey);
     EXPECT_NEAR(pixel(kWidth / 2, kHeight / 2 + 50)[0], 38, 1);
 }
@@ -119,8 +120,8 @@ TEST_F(FrameTest, MirrorCircleRules)
         size_t circles;
     };
     const Case cases[] = {
-        {"symmetric", 5, true, false, 2},  {"no symmetry", 5, false, false, 1},
-        {"vertex h", h, true, false, 1},   {"vertex 0", 0, true, false, 1},
+        {"symmetric", 5, true, false, 2},     {"no symmetry", 5, false, false, 1},
+        {"vertex h", h, true, false, 1},      {"vertex 0", 0, true, false, 1},
         {"vertex 0 paint", 0, true, true, 2}, {"vertex h paint", h, true, true, 1},
         {"none picked", -1, true, false, 0},
     };
@@ -200,10 +201,14 @@ TEST_F(FrameTest, LabelOnlyAtThePresets)
         std::u16string label;
     };
     const Case cases[] = {
-        {{0, 0, -90}, u"Front Position"}, {{0, 0, 180}, u"Left Position"},
-        {{0, 0, 0}, u"Right Position"},   {{0, 0, 90}, u"Back Position"},
-        {{0, 0, -89.999}, u""},           {{10, 0, -90}, u""},
-        {{0, 0, 270}, u""},               {{0, 5, 0}, u""},
+        {{0, 0, -90}, u"Front Position"},
+        {{0, 0, 180}, u"Left Position"},
+        {{0, 0, 0}, u"Right Position"},
+        {{0, 0, 90}, u"Back Position"},
+        {{0, 0, -89.999}, u""},
+        {{10, 0, -90}, u""},
+        {{0, 0, 270}, u""},
+        {{0, 5, 0}, u""},
     };
     for (const Case& c : cases) {
         scene.ViewRotation = c.rotation;
@@ -307,7 +312,7 @@ TEST_F(FrameTest, PlacementMovesTheSelectedElement)
     EXPECT_EQ(scene.live(1).position[0], 0);
     EXPECT_NEAR(scene.live(1).position[1], worldY, 1e-3);
     EXPECT_NEAR(scene.live(1).position[2], 15 - 40, 1e-3);  // far plane
-    EXPECT_EQ(scene.ViewRotation.Z, -90);  // front view from the next frame on
+    EXPECT_EQ(scene.ViewRotation.Z, -90);                   // front view from the next frame on
     EXPECT_EQ(scene.live(0).position, (TGLCoord{0, 0, 0}));
 
     scene.live(1).fixapos = 1;
