@@ -89,7 +89,9 @@ void drawOverlay(Scene& scene, int width, int height)
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
 
-    if (hasLiveMesh(scene, scene.SelIndex) && scene.PickedVertex != -1 &&
+    // note: only a vertex of the selected element gets circles (-1 is none;
+    // other negative values are no vertex either).
+    if (hasLiveMesh(scene, scene.SelIndex) && scene.PickedVertex >= 0 &&
         scene.PickedVertex < scene.selected().vertices_num) {
         const int64_t h = halfCount(scene.selected());
         const bool mirror = scene.PickedVertex != h && scene.SymmetryOn;

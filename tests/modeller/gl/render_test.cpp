@@ -151,7 +151,7 @@ TEST_F(FrameTest, MarkerResetWhenPickedVertexOutOfRange)
         {"count", n, -1, 0, 0},
         {"above count", n + 7, -1, 0, 0},
         // a negative index other than -1 is out of range too
-        {"negative", -3, -1, 21 * 2, 0},
+        {"negative", -3, -1, 0, 0},
         {"none", -1, -1, 0, 0},
         {"last", n - 1, n - 1, 21 * 2, 2},
         {"h", n / 2, n / 2, 21, 1},
@@ -362,6 +362,18 @@ TEST_F(FrameTest, TextureViewUploadsThePixelBuffer)
     EXPECT_EQ(h, services.texHeight);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));  // the grid switched it off
 
+    // An element whose name is 6 or less is drawn with the texture bound
+    // last and uploads nothing.
+    scene.live(0).tex = 5;
+    surface_.bindTexture(3);
+    frame();
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), surface_.glName(3));
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    EXPECT_EQ(w, 0);
+    scene.live(0).tex = 9;
+
     // A buffer smaller than the surface is not read past its end.
     scene.TexturePixels[0][0].resize(10);
     services.texWidth = 64;
@@ -398,6 +410,27 @@ TEST_F(FrameTest, LeavesThe3DPassMatricesLoaded)
     EXPECT_EQ(depth, 1);
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, 1);
+}
+
+}  // namespace tavro::test
+
+namespace tavro::test {
+
+// The wireframe draws the selected element's front triangles as grey lines
+// after the grid, without blending.
+TEST_F(FrameTest, WireframeAfterTheGrid)
+{
+    scene.ShowLines = true;
+    scene.PositionMode = true;
+    scene.live(0).fixapos = 2;
+    const auto prims = capture();
+    const auto lines = only(prims, GL_LINE_TOKEN);
+    const size_t polygons = countOf(prims, GL_POLYGON_TOKEN);
+    ASSERT_GT(polygons, 0u);
+    EXPECT_EQ(lines.size(), 8 + 3 * polygons);  // culling keeps the same front faces
+    EXPECT_NEAR(lines.back().v[0].r, 75 / 255.0, 1e-3);
+    EXPECT_EQ(lines.back().v[0].a, 1);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
 }
 
 }  // namespace tavro::test

@@ -106,3 +106,19 @@ TEST_F(GLTest, ClampBoundTextureActsOnTheBoundName)
 }
 
 }  // namespace tavro::test
+
+namespace tavro::test {
+
+// Both surfaces count their texture names from 1; in one shared GL name
+// space each maps them onto objects of its own.
+TEST_F(GLTest, SurfacesCountTextureNamesFromOne)
+{
+    GLSurface view{"PanelCentro"}, editor{"PanelCentroTex"};
+    for (uint32_t expected = 1; expected <= 9; ++expected) EXPECT_EQ(view.generateTexture(), expected);
+    EXPECT_EQ(editor.generateTexture(), 1u);
+    EXPECT_NE(editor.glName(1), view.glName(1));
+    EXPECT_NE(editor.glName(9), view.glName(9));
+    EXPECT_EQ(view.glName(0), 0u);
+}
+
+}  // namespace tavro::test
