@@ -54,6 +54,7 @@ void BM_RenderScene(benchmark::State& state)
     BenchView& v = view();
     if (!v.gl.ok()) return state.SkipWithError("no headless GL context");
     v.scene.ShowLines = state.range(0) != 0;
+    v.scene.ShowPoints = state.range(1) != 0;
     for (auto _ : state) {
         RenderScene(v.scene, kWidth, kHeight);
         glFinish();
@@ -61,9 +62,10 @@ void BM_RenderScene(benchmark::State& state)
     state.counters["vertices"] = double(v.scene.ArrayVertexCount);
 }
 BENCHMARK(BM_RenderScene)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("lines")
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->ArgNames({"lines", "points"})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
@@ -75,6 +77,7 @@ void BM_ImmediateModePeer(benchmark::State& state)
     BenchView& v = view();
     if (!v.gl.ok()) return state.SkipWithError("no headless GL context");
     v.scene.ShowLines = false;
+    v.scene.ShowPoints = false;
     const TGeosphera& mesh = v.scene.live(0);
     const int32_t count = v.scene.ArrayVertexCount;
     for (auto _ : state) {

@@ -148,7 +148,9 @@ void drawPoints(TGeosphera& mesh)
         // glVertex per vertex, at a fraction of the calls.
         static const uint8_t kMarked[3] = {255, 0, 0};
         static const uint8_t kPlain[3] = {0, 128, 0};
-        std::vector<uint8_t> colours(count * 3);
+        // note: kept between frames so a large mesh is not reallocated each time.
+        static std::vector<uint8_t> colours;
+        colours.resize(count * 3);
         for (size_t i = 0; i < count; ++i) {
             const bool marked = i < mesh.select.size() && mesh.select[i] > 0;
             std::copy_n(marked ? kMarked : kPlain, 3, &colours[i * 3]);
