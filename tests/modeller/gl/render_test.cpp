@@ -434,3 +434,33 @@ TEST_F(FrameTest, WireframeAfterTheGrid)
 }
 
 }  // namespace tavro::test
+
+namespace tavro::test {
+
+// Guards against reading past arrays: normals or texture coordinates
+// shorter than the positions are left out of the draw, and a selection
+// beyond the element list draws no marker and clears the pick.
+TEST_F(FrameTest, ToleratesShortArraysAndAMissingSelection)
+{
+    TGeosphera& mesh = scene.live(0);
+    const size_t polygons = countOf(capture(), GL_POLYGON_TOKEN);
+    mesh.vn.resize(3);
+    mesh.map.clear();
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    scene.TextureView = true;
+    scene.live(0).tex = 5;
+    EXPECT_EQ(countOf(capture(), GL_POLYGON_TOKEN), polygons);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));  // left as the texture view set it
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+
+    scene.SelIndex = 4;
+    scene.PickedVertex = 2;
+    scene.ShowPoints = true;
+    scene.ShowLines = true;
+    const auto prims = capture();
+    EXPECT_EQ(scene.PickedVertex, -1);
+    EXPECT_EQ(countOf(prims, GL_POINT_TOKEN), 0u);
+    EXPECT_EQ(countOf(prims, GL_POLYGON_TOKEN), polygons);  // element 0 still drawn
+}
+
+}  // namespace tavro::test
