@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace tavro {
 
 namespace {
@@ -38,20 +40,13 @@ bool readWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes)
     bytes.clear();
     std::FILE* f = std::fopen(fileName.c_str(), "rb");
     if (!f) return false;
-    bool ok = true;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-            ok = false;
-        } else {
-            bytes.resize(size_t(size));
-            ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        }
-    } else {
-        ok = false;
+    // Only regular files: a folder opens on Linux but has no content to read.
+    struct stat st;
+    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        bytes.resize(size_t(st.st_size));
+        ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
     }
-    // A folder opens on Linux but cannot be read: ferror tells.
-    if (std::ferror(f)) ok = false;
     std::fclose(f);
     if (!ok) bytes.clear();
     return ok;
