@@ -4,11 +4,16 @@
 // never forces changes on the fakes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tavro {
 
 struct TGeosphera;
+struct Scene;
+
+// The single button of an error dialog.
+enum class DialogButton { Ok, Cancel };
 
 class SceneServices {
 public:
@@ -44,11 +49,37 @@ public:
     virtual void makeViewCurrent() {}
     // show the finished frame of the 3D view (the buffer swap);
     virtual void presentView() {}
-    // the size of the texture editor surface `PanelCentroTex` in pixels.
+    // Error dialog (error icon, caption "Error") with one button.
+    virtual void showErrorDialog(const std::string& text, DialogButton button)
+    {
+        (void)button;
+        showMessage(text, "Error");
+    }
+    // Client width and height of the texture editor surface `PanelCentroTex`.
     virtual void textureSurfaceSize(int& width, int& height)
     {
         width = 672;
         height = 273;
+    }
+    // Writes the blank picture "circ" + element + ".bmp" into the program folder.
+    virtual void createBlankTexture(Scene& scene, int element)
+    {
+        (void)scene;
+        (void)element;
+    }
+    // Loads a picture file into a texture of the current context; `texture`
+    // receives its name and keeps its value when the load fails.
+    virtual void loadTexture(Scene& scene, const std::string& path, uint32_t& texture)
+    {
+        (void)scene;
+        (void)path;
+        (void)texture;
+    }
+    // Binds a texture name of the current context as the 2D texture.
+    virtual void bindTexture(Scene& scene, uint32_t texture)
+    {
+        (void)scene;
+        (void)texture;
     }
 };
 
