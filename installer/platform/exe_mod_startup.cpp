@@ -37,6 +37,11 @@ ExeModContext currentExeModContext(int argc, char** argv)
     for (int i = 1; i < argc; ++i) context.arguments.emplace_back(argv[i]);
     context.home = homeFolder();
     context.start = StartDetached;
+    context.makeWritable = [](const std::filesystem::path& file) {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) return errno;
+        return ::chmod(file.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : errno;
+    };
     return context;
 }
 
@@ -62,7 +67,7 @@ bool InitializeExeMod(const ExeModContext& context)
     // refuses (read-only media), a copy in the home folder runs instead.
     struct stat st {};
     if (::stat(context.executable.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
-        if (::chmod(context.executable.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0 && errno == EROFS) {
+        if (context.makeWritable(context.executable) == EROFS) {
             const auto name = context.executable.filename();
             const auto target = context.home / name / name;
             if (!fileExists(target)) {

@@ -15,10 +15,13 @@ struct ExeModContext {
     std::filesystem::path home;          // the relocation root (the user's home folder)
     // Starts a program detached; true when it was started.
     std::function<bool(const std::filesystem::path&, const std::vector<std::string>&)> start;
+    // Gives the file its owner write permission; 0 or the errno of the refusal
+    // (EROFS marks read-only media).
+    std::function<int(const std::filesystem::path&)> makeWritable;
     int deleteTries = 300;  // each retry waits 10 ms
 };
 
-// The context of this process: /proc/self/exe, argv, $HOME, StartDetached.
+// The context of this process: /proc/self/exe, argv, $HOME, StartDetached, chmod.
 ExeModContext currentExeModContext(int argc, char** argv);
 
 // Runs the start-up step.  Returns true when the program must end once its
