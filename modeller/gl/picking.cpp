@@ -187,7 +187,7 @@ int PickVertex(Scene& scene, int element, int level, int width, int height, int 
         return scene.LastPickHit;
     } catch (const std::exception&) {
         // note: nothing between entering and leaving selection mode throws.
-        scene.services->showMessage(kPickErrorText, "Error");
+        scene.services->showErrorDialog(kPickErrorText, DialogButton::Ok);
         return -1;
     }
 }

@@ -1,6 +1,7 @@
 #include "stroke.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "brushes.h"
 #include "mesh_utils.h"
@@ -82,11 +83,11 @@ void placementClick(Scene& scene, const StrokeInput& input)
     }
 }
 
-void takeUndoLevelIfPending(Scene& scene)
+void takeUndoLevelIfPending(Scene& scene, std::optional<int32_t> mouseDownVertex)
 {
     const TGeosphera* mesh = selectedLive(scene);
     if (mesh && mesh->faces_num < kUndoCornerLimit && scene.PendingUndoVertex != -1)
-        scene.services->takeUndoLevel();
+        scene.services->takeUndoLevel(mouseDownVertex);
 }
 
 // One move of a left-button stroke (after the last position is stored).
@@ -122,15 +123,17 @@ void strokeStep(Scene& scene, const StrokeInput& input)
     if (scene.PaintMode && isVertexOf(mesh, scene.PickedVertex) &&
         size_t(scene.PickedVertex) < mesh->map.size()) {
         const TGLUV uv = mesh->map[size_t(scene.PickedVertex)];
-        const int tx = int(Round(double(input.texWidth) * uv[0]));
-        const int ty = input.texHeight - int(Round(double(input.texHeight) * uv[1]));
+        int texWidth = 0, texHeight = 0;
+        scene.services->textureSurfaceSize(texWidth, texHeight);
+        const int tx = int(Round(double(texWidth) * uv[0]));
+        const int ty = texHeight - int(Round(double(texHeight) * uv[1]));
         scene.services->paintStrokeAt(tx, ty, input.shift, input.leftHeld);
         mesh = selectedLive(scene);
     }
 
     if (isVertexOf(mesh, scene.PickedVertex)) {
         placeBrushCircles(scene, *mesh, scene.PickedVertex);
-        if (!scene.PaintMode) scene.TrianglesDrawn = UpdateBrushedNormals(*mesh, scene.BrushedVertices);
+        if (!scene.PaintMode) scene.TrianglesDrawn = UpdateBrushedNormals(*mesh, scene.BrushedVertices, *scene.services);
     }
 }
 
@@ -184,7 +187,7 @@ ViewUpdate PanelCentroMouseDown(Scene& scene, const StrokeInput& input)
 
     if (!scene.PaintMode) {
         scene.PendingUndoVertex = scene.PickedVertex;
-        if (scene.PickedVertex != -1) takeUndoLevelIfPending(scene);
+        if (scene.PickedVertex != -1) takeUndoLevelIfPending(scene, scene.PickedVertex);
     }
     return update;
 }
@@ -255,7 +258,7 @@ ViewUpdate PanelCentroMouseUp(Scene& scene, const StrokeInput& input)
         if (mesh.vertex.size() < n) mesh.vertex.resize(n);
         std::copy_n(mesh.v.begin(), n, mesh.vertex.begin());
     }
-    takeUndoLevelIfPending(scene);
+    takeUndoLevelIfPending(scene, std::nullopt);
     scene.DragStart = kDragUnset;
     scene.MouseState = 0;
     return {false, true};

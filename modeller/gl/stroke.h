@@ -27,7 +27,6 @@ struct StrokeInput {
     bool leftHeld = false;                   // left button held during a move (paint mode passes it on)
     int x = 0, y = 0;                        // `PanelCentro` pixels, origin top left
     int viewWidth = 0, viewHeight = 0;       // `PanelCentro` size
-    int texWidth = 0, texHeight = 0;         // `PanelCentroTex` size (paint mode)
 };
 
 // What the window does after a handler.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "brushes.h"
 #include "frame_view.h"
@@ -18,14 +19,16 @@ namespace {
 struct HookServices : SceneServices {
     Scene* scene = nullptr;
     int undoLevels = 0;
+    std::optional<int32_t> undoVertex;
     struct Stamp {
         int x, y;
         bool shift, left;
     };
     std::vector<Stamp> stamps;
-    void takeUndoLevel() override
+    void takeUndoLevel(std::optional<int32_t> mouseDownVertex) override
     {
         ++undoLevels;
+        undoVertex = mouseDownVertex;
         scene->PendingUndoVertex = -1;
     }
     void paintStrokeAt(int x, int y, bool shift, bool left) override { stamps.push_back({x, y, shift, left}); }
@@ -81,8 +84,6 @@ protected:
         in.leftHeld = b == MouseButton::Left;
         in.viewWidth = kWidth;
         in.viewHeight = kHeight;
-        in.texWidth = 672;
-        in.texHeight = 273;
         return in;
     }
     StrokeInput atCentre() { return at(int(s_.ScreenPoints[0][kCentre].X), int(s_.ScreenPoints[0][kCentre].Y)); }
@@ -207,6 +208,7 @@ TEST_F(Stroke, AddStrokeSculptsTakesUndoAndStoresTheStrokeStart)
     EXPECT_EQ(s_.PickedVertex, kCentre);
     EXPECT_EQ(s_.AnchorVertex, -1);
     EXPECT_EQ(hooks_.undoLevels, 1);
+    EXPECT_EQ(hooks_.undoVertex, kCentre);
     EXPECT_FALSE(u.redrawn);
     EXPECT_NE(mesh().v[kCentre], mesh().vertex[kCentre]);  // the pick already brushed
 
