@@ -26,6 +26,7 @@ struct ScreenGrid {
 
 struct ScreenIndexCache {
     std::vector<ScreenGrid> grids;  // matched to elements by array identity
+    std::vector<uint32_t> cellIds;  // scratch of the grid build
     std::vector<uint64_t> bits;     // scratch bit set, all zero between searches
     std::vector<int32_t> brushOut, pickOut;
 };
@@ -52,47 +53,62 @@ uint64_t fingerprintOf(std::span<const ScreenPoint> pts)
 
 bool inGridRange(ScreenPoint p) { return p.X < kGridLimit && p.Y < kGridLimit; }
 
-ScreenGrid buildGrid(std::span<const ScreenPoint> pts)
+// Fills `g` (reusing its buffers) with the grid of `pts`.
+void buildGrid(ScreenGrid& g, std::span<const ScreenPoint> pts, std::vector<uint32_t>& cellIds)
 {
-    ScreenGrid g;
     g.data = pts.data();
     g.size = pts.size();
     g.fingerprint = fingerprintOf(pts);
-    if (pts.size() < kMinIndexed) return g;
+    g.usable = false;
+    g.outside.clear();
+    if (pts.size() < kMinIndexed) return;
 
-    int64_t minX = kGridLimit, minY = kGridLimit, maxX = -1, maxY = -1;
+    uint32_t minX = kGridLimit, minY = kGridLimit, maxX = 0, maxY = 0;
+    bool any = false;
     for (const ScreenPoint p : pts) {
         if (!inGridRange(p)) continue;
-        minX = std::min<int64_t>(minX, p.X);
-        maxX = std::max<int64_t>(maxX, p.X);
-        minY = std::min<int64_t>(minY, p.Y);
-        maxY = std::max<int64_t>(maxY, p.Y);
+        any = true;
+        minX = std::min(minX, p.X);
+        maxX = std::max(maxX, p.X);
+        minY = std::min(minY, p.Y);
+        maxY = std::max(maxY, p.Y);
     }
-    if (maxX < 0) return g;  // nothing on or near the view
+    if (!any) return;  // nothing on or near the view
 
-    const int64_t extent = std::max(maxX - minX, maxY - minY) + 1;
-    g.cell = std::max(kMinCell, (extent + kMaxCellsPerAxis - 1) / kMaxCellsPerAxis);
+    // Power-of-two cells: a cell index is two shifts.
+    const uint32_t extent = std::max(maxX - minX, maxY - minY) + 1;
+    int shift = std::countr_zero(uint32_t(kMinCell));
+    while ((int64_t(extent) >> shift) >= kMaxCellsPerAxis) ++shift;
+    g.cell = int64_t(1) << shift;
     g.x0 = minX;
     g.y0 = minY;
-    g.cols = (maxX - minX) / g.cell + 1;
-    g.rows = (maxY - minY) / g.cell + 1;
-    auto cellOf = [&](ScreenPoint p) { return ((p.Y - g.y0) / g.cell) * g.cols + (p.X - g.x0) / g.cell; };
+    g.cols = ((maxX - minX) >> shift) + 1;
+    g.rows = ((maxY - minY) >> shift) + 1;
 
     // Counting sort by cell; visiting vertices in order keeps each cell sorted.
+    constexpr uint32_t kOutside = 0xFFFFFFFFu;
+    const uint32_t cols = uint32_t(g.cols);
+    cellIds.resize(pts.size());
     g.start.assign(size_t(g.cols * g.rows + 1), 0);
     for (size_t i = 0; i < pts.size(); ++i) {
-        if (inGridRange(pts[i]))
-            ++g.start[size_t(cellOf(pts[i])) + 1];
-        else
+        const ScreenPoint p = pts[i];
+        if (inGridRange(p)) {
+            const uint32_t c = ((p.Y - minY) >> shift) * cols + ((p.X - minX) >> shift);
+            cellIds[i] = c;
+            ++g.start[c + 1];
+        } else {
+            cellIds[i] = kOutside;
             g.outside.push_back(int32_t(i));
+        }
     }
     for (size_t c = 1; c < g.start.size(); ++c) g.start[c] += g.start[c - 1];
     g.items.resize(g.start.back());
-    std::vector<uint32_t> cursor(g.start.begin(), g.start.end() - 1);
     for (size_t i = 0; i < pts.size(); ++i)
-        if (inGridRange(pts[i])) g.items[cursor[size_t(cellOf(pts[i]))]++] = int32_t(i);
+        if (cellIds[i] != kOutside) g.items[g.start[cellIds[i]]++] = int32_t(i);
+    // The fill advanced every start to the next cell's; shift them back.
+    for (size_t c = g.start.size() - 1; c > 0; --c) g.start[c] = g.start[c - 1];
+    g.start[0] = 0;
     g.usable = true;
-    return g;
 }
 
 const ScreenGrid* findGrid(const Scene& scene, int element)
@@ -180,16 +196,23 @@ void RebuildScreenIndex(Scene& scene, int element)
     if (element < 0 || size_t(element) >= scene.ScreenPoints.size()) return;
     const auto& pts = scene.ScreenPoints[size_t(element)];
 
-    // Keep the grids of the other elements' current arrays, drop the rest.
-    std::erase_if(cache.grids, [&](const ScreenGrid& g) {
+    // Keep the grids of the other elements' current arrays and drop the
+    // rest; the new grid reuses the buffers of a dropped one.
+    auto current = [&](const ScreenGrid& g) {
         for (size_t e = 0; e < scene.ScreenPoints.size(); ++e) {
             const auto& other = scene.ScreenPoints[e];
             if (e != size_t(element) && !other.empty() && other.data() == g.data && other.size() == g.size)
-                return false;
+                return true;
         }
-        return true;
-    });
-    if (!pts.empty()) cache.grids.push_back(buildGrid(pts));
+        return false;
+    };
+    ScreenGrid grid;
+    const auto stale = std::find_if(cache.grids.begin(), cache.grids.end(), [&](const ScreenGrid& g) { return !current(g); });
+    if (stale != cache.grids.end()) grid = std::move(*stale);
+    std::erase_if(cache.grids, [&](const ScreenGrid& g) { return !current(g); });
+    if (pts.empty()) return;
+    buildGrid(grid, pts, cache.cellIds);
+    cache.grids.push_back(std::move(grid));
 }
 
 std::span<const int32_t> BrushWindowCandidates(Scene& scene, int element, int count, int32_t mx, int32_t my,

@@ -56,8 +56,13 @@ inline bool projectAsGlu(const double* mv, const double* pr, const int32_t* vp, 
 // it: rounded half to even, low 32 bits.
 inline uint32_t cacheCoordinate(float value)
 {
-    if (!(std::fabs(value) < 9.0e18f)) return kNowhere;
-    return uint32_t(Round(double(value)));
+    const double x = value;
+    // Adding and removing 1.5 x 2^52 rounds half to even (the default
+    // rounding mode) for |x| < 2^51; larger Singles are whole already.
+    constexpr double kMagic = 6755399441055744.0;
+    if (std::fabs(x) < 2251799813685248.0) return uint32_t(int64_t((x + kMagic) - kMagic));
+    if (std::fabs(x) < 9.2e18) return uint32_t(int64_t(x));
+    return kNowhere;
 }
 
 TGLCoord unproject(Scene& scene, double wx, double wy, double depth)
@@ -115,14 +120,36 @@ void RefreshScreenPoints(Scene& scene, int element)
     const int32_t* vp = scene.Viewport.data();
     const double viewHeight = vp[3];
     points.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        const TGLCoord& p = mesh.v[i];
-        double wx, wy, wz;
-        if (!projectAsGlu(mv, pr, vp, p[0], p[1], p[2], wx, wy, wz)) {
-            points[i] = {kNowhere, kNowhere};
-            continue;
+
+    // With affine matrices (every frame's: orthographic box, camera and
+    // rotations) gluProject's w is exactly 1 for finite points and its
+    // divisions leave the numbers as they are, so they can be skipped;
+    // depth is not needed.  note: the sums keep gluProject's order.
+    const bool affine = mv[3] == 0 && mv[7] == 0 && mv[11] == 0 && mv[15] == 1 && pr[3] == 0 && pr[7] == 0 &&
+                        pr[11] == 0 && pr[15] == 1;
+    if (affine) {
+        const double vx = vp[0], vy = vp[1], vw = vp[2], vh = vp[3];
+        for (size_t i = 0; i < count; ++i) {
+            const double x = mesh.v[i][0], y = mesh.v[i][1], z = mesh.v[i][2];
+            const double o0 = x * mv[0] + y * mv[4] + z * mv[8] + mv[12];
+            const double o1 = x * mv[1] + y * mv[5] + z * mv[9] + mv[13];
+            const double o2 = x * mv[2] + y * mv[6] + z * mv[10] + mv[14];
+            const double c0 = o0 * pr[0] + o1 * pr[4] + o2 * pr[8] + pr[12];
+            const double c1 = o0 * pr[1] + o1 * pr[5] + o2 * pr[9] + pr[13];
+            const double wx = (c0 * 0.5 + 0.5) * vw + vx;
+            const double wy = (c1 * 0.5 + 0.5) * vh + vy;
+            points[i] = {cacheCoordinate(toSingle(wx)), cacheCoordinate(toSingle(viewHeight - wy))};
         }
-        points[i] = {cacheCoordinate(toSingle(wx)), cacheCoordinate(toSingle(viewHeight - wy))};
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            const TGLCoord& p = mesh.v[i];
+            double wx, wy, wz;
+            if (!projectAsGlu(mv, pr, vp, p[0], p[1], p[2], wx, wy, wz)) {
+                points[i] = {kNowhere, kNowhere};
+                continue;
+            }
+            points[i] = {cacheCoordinate(toSingle(wx)), cacheCoordinate(toSingle(viewHeight - wy))};
+        }
     }
     RebuildScreenIndex(scene, element);
 }

@@ -216,10 +216,48 @@ TEST_F(Picking, RefreshEqualsGluProjectVertexByVertex)
     }
     EXPECT_GT(negatives, 100);
 
+    // A perspective view takes gluProject's full path with its divide.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(40, double(kWidth) / kHeight, 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(0, 0, -30);
+    RefreshScreenPoints(s, 0);
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    for (size_t i = 0; i < points.size(); i += 7) {
+        double wx, wy, wz;
+        gluProject(points[i][0], points[i][1], points[i][2], mv, pr, vp, &wx, &wy, &wz);
+        ASSERT_EQ(s.ScreenPoints[0][i].X, uint32_t(Round(double(float(wx))))) << i;
+        ASSERT_EQ(s.ScreenPoints[0][i].Y, uint32_t(Round(double(float(vp[3] - wy))))) << i;
+    }
+
     // An element without vertices gets an empty list.
     s.Geospheres[0][1].vertices_num = 0;
     RefreshScreenPoints(s, 0);
     EXPECT_TRUE(s.ScreenPoints[0].empty());
+}
+
+// Window positions exactly halfway round to even; negative ones wrap.
+TEST_F(Picking, RefreshRoundsHalvesToEvenAndWrapsNegatives)
+{
+    Scene s = scene({{2.5f, 253.5f, 0}, {3.5f, 252.5f, 0}, {-2.5f, 258.5f, 0}, {-3.5f, -0.5f, 0}});
+    glViewport(0, 0, 512, 256);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 512, 0, 256, -1, 1);  // world x, y = window x, y, exactly
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    RefreshScreenPoints(s, 0);
+    const auto& p = s.ScreenPoints[0];
+    EXPECT_EQ(p[0].X, 2u);
+    EXPECT_EQ(p[0].Y, 2u);  // 256 - 253.5
+    EXPECT_EQ(p[1].X, 4u);
+    EXPECT_EQ(p[1].Y, 4u);
+    EXPECT_EQ(p[2].X, uint32_t(-2));
+    EXPECT_EQ(p[2].Y, uint32_t(-2));
+    EXPECT_EQ(p[3].X, uint32_t(-4));
+    EXPECT_EQ(p[3].Y, 256u);  // 256.5 rounds to even
 }
 
 // A vertex is picked at the position the refresh cached for it.
