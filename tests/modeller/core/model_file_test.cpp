@@ -16,7 +16,7 @@
 namespace tavro {
 namespace {
 
-using test::RecordingServices;
+using test::LoaderServices;
 using test::TempDir;
 
 std::string printfFixed10(float x)
@@ -51,7 +51,7 @@ TEST(ModelFile, FixedFormatMatchesPrintfForEveryKindOfFloat)
 // One tetrahedron, written exactly.
 TEST(ModelFile, WritesTheModelFileLineByLine)
 {
-    RecordingServices services;
+    LoaderServices services;
     Scene s = test::startupScene(services);
     test::putTetrahedron(s, 0, "Tet");
     s.live(0).adj.assign(4, 2);  // narrow rows keep the golden text short
@@ -80,7 +80,7 @@ TEST(ModelFile, WritesTheModelFileLineByLine)
 // OBJ faces name each vertex three times and end the block.
 TEST(ModelFile, LaterElementsCarryTheVertexOffset)
 {
-    RecordingServices services;
+    LoaderServices services;
     Scene s = test::startupScene(services);
     test::putTetrahedron(s, 0, "Principal");
     test::putTetrahedron(s, 1, "Sphere1", 3);
@@ -99,7 +99,7 @@ TEST(ModelFile, LaterElementsCarryTheVertexOffset)
 
 TEST(ModelFile, CentroidSumsInSinglePrecision)
 {
-    RecordingServices services;
+    LoaderServices services;
     Scene s = test::startupScene(services);
     test::putTetrahedron(s, 0, "Tet");
     TGLCoord c{9, 9, 9};
@@ -115,7 +115,7 @@ TEST(ModelFile, CentroidSumsInSinglePrecision)
 
 TEST(ModelFile, EmptySceneIsNotWritten)
 {
-    RecordingServices services;
+    LoaderServices services;
     Scene s = test::startupScene(services);
     TempDir dir;
     EXPECT_FALSE(WriteSceneFile(s, dir.file("x.rvx").string(), kWriteModelFile));
@@ -125,7 +125,7 @@ TEST(ModelFile, EmptySceneIsNotWritten)
 
 TEST(ModelFile, WriteReplacesTheFileWhole)
 {
-    RecordingServices services;
+    LoaderServices services;
     Scene s = test::startupScene(services);
     test::putTetrahedron(s, 0, "Tet");
     TempDir dir;
@@ -139,7 +139,7 @@ TEST(ModelFile, WriteReplacesTheFileWhole)
 // user's previous file in place, not a truncated one.
 TEST(ModelFile, FailedWriteKeepsThePreviousFile)
 {
-    RecordingServices services;
+    LoaderServices services;
     Scene s = test::startupScene(services);
     test::putTetrahedron(s, 0, "Tet");
     TGeosphera& m = s.live(0);
@@ -190,7 +190,7 @@ TEST(ModelFile, SaveAsAndExportNames)
 
 TEST(ModelFile, SaveAsAsksBeforeReplacing)
 {
-    RecordingServices services;
+    LoaderServices services;
     Scene s = test::startupScene(services);
     test::putTetrahedron(s, 0, "Tet");
     TempDir dir;
@@ -221,7 +221,7 @@ TEST(ModelFile, SaveAsAsksBeforeReplacing)
 
 TEST(ModelFile, CloseQuestionBranches)
 {
-    RecordingServices services;
+    LoaderServices services;
     Scene s = test::startupScene(services);
     test::putTetrahedron(s, 0, "Tet");
     TempDir dir;

@@ -13,7 +13,7 @@
 namespace tavro {
 namespace {
 
-using test::RecordingServices;
+using test::LoaderServices;
 using test::TempDir;
 namespace fs = std::filesystem;
 
@@ -40,7 +40,7 @@ constexpr const char* kTinyDefault =
     "vt 0 0\nvt 1 0\nvt 0 1\n\n# 1 faces\n\nf 1 2 3\n\n# 3 adjacent\n\na 0\na 1\na 2\n";
 
 struct LoaderTest : ::testing::Test {
-    RecordingServices services;
+    LoaderServices services;
     Scene scene = test::startupScene(services);
     TempDir dir;
 
@@ -66,7 +66,7 @@ TEST_F(LoaderTest, RoundTripKeepsEveryElement)
     // Numbers are read and written with '.' whatever the locale says.
     const std::string oldLocale = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    RecordingServices fresh;
+    LoaderServices fresh;
     Scene read = test::startupScene(fresh);
     EXPECT_EQ(LoadObject(read, file, kLoadModelFile, dir.path()), 1);
     std::setlocale(LC_NUMERIC, oldLocale.c_str());

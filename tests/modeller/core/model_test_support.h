@@ -11,7 +11,7 @@
 namespace tavro::test {
 
 // Records every message and texture request of a load or write.
-struct RecordingServices : SceneServices {
+struct LoaderServices : SceneServices {
     std::vector<std::string> messages;  // plain boxes and error dialogs, in order
     std::vector<DialogButton> buttons;  // the button of each error dialog
     std::vector<int> blankTextures;

@@ -8,14 +8,14 @@
 namespace tavro {
 namespace {
 
-using test::RecordingServices;
+using test::LoaderServices;
 using test::TempDir;
 
 // Export then import: same elements, faces, colours and names; each element
 // gains the vertex that the empty line after its vertex block adds.
 TEST(Obj, ExportThenImportKeepsFacesColoursAndNames)
 {
-    RecordingServices services;
+    LoaderServices services;
     Scene s = test::startupScene(services);
     test::putTetrahedron(s, 0, "Principal");
     test::putTetrahedron(s, 1, "Sphere1", 3);
@@ -24,7 +24,7 @@ TEST(Obj, ExportThenImportKeepsFacesColoursAndNames)
     const std::string written = ExportCommand(s, dir.file("scene").string());
     ASSERT_EQ(written, dir.file("scene.obj").string());
 
-    RecordingServices fresh;
+    LoaderServices fresh;
     Scene read = test::startupScene(fresh);
     ASSERT_TRUE(ImportModel(read, written, dir.path()));
     EXPECT_TRUE(fresh.messages.empty());
@@ -51,7 +51,7 @@ TEST(Obj, ExportThenImportKeepsFacesColoursAndNames)
 // A plain OBJ file: no groups, no empty lines, one quad.
 TEST(Obj, QuadWithoutGroupsIsOneElementOfTwoTriangles)
 {
-    RecordingServices services;
+    LoaderServices services;
     Scene s = test::startupScene(services);
     TempDir dir;
     const auto file = dir.write("quad.obj",
