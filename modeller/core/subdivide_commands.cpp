@@ -261,4 +261,48 @@ MeshResult SubdivideSelected(Scene& scene, const std::function<void()>& takeUndo
     return MeshResult::done();
 }
 
+// ---- "Cubo" ----------------------------------------------------------------------
+
+MeshResult RefineCubeSphere(Scene& scene, TGeosphera& live, int levels)
+{
+    if (!roomForFourfold(scene, live)) return MeshResult::failure(kSubdivideMemoryError);
+    try {
+        // The loaded quad mesh, valences added onto what it holds, welded.
+        TGeosphera p = live;
+        p.valencia.resize(size_t(std::max(p.vertices_num, 0)));
+        size_t quads = size_t(std::max<int64_t>(Round(p.faces_num / 6.0), 0));
+        quads = std::min(quads, p.f.size() / 6);
+        for (size_t q = 0; q < quads; ++q) {
+            for (const size_t c : {6 * q, 6 * q + 1, 6 * q + 2, 6 * q + 5}) {
+                if (p.f[c] < p.valencia.size()) ++p.valencia[p.f[c]];
+            }
+        }
+        WeldByDistance(p, 1e-5);
+        ComputeVertexNormals(p, *scene.services);
+        BuildCornerAdjacency(p, scene.AdjWidth);
+
+        for (int level = 0; level < levels; ++level) {
+            if (uint64_t(std::max(p.faces_num, 0)) * 4 > uint64_t(INT32_MAX)) {
+                return MeshResult::failure(kSubdivideMemoryError);
+            }
+            p.faces_num = int32_t(Round(p.faces_num / 2.0));
+            p.vertices_num = int32_t(Round(p.vertices_num / 2.0));
+            if (!SubdivideOnce(scene, p)) return MeshResult::failure(kSubdivideMemoryError);
+            JoinMirrorHalf(p, scene.MapAxis, scene.AdjWidth);
+            SmoothQuads(p, p.vertices_num, roundedSixth(p.faces_num));
+        }
+        const bool mirrored = p.tipo == 1;
+        p.faces_num = int32_t(Round(p.faces_num / 2.0));
+        if (mirrored) p.vertices_num = int32_t(Round(p.vertices_num / 2.0));
+        CountQuadValences(p);
+        JoinMirrorHalf(p, scene.MapAxis, scene.AdjWidth);
+        ComputeVertexNormals(p, *scene.services);
+        takeGeometry(live, p);
+    } catch (const std::bad_alloc&) {
+        return MeshResult::failure(kSubdivideMemoryError);
+    }
+    scene.services->bindMeshArrays(live);
+    return MeshResult::done();
+}
+
 }  // namespace tavro

@@ -138,6 +138,13 @@ MeshResult SubdivideListedFaces(Scene& scene, TGeosphera& mesh);
 // lies farther than 0.1 from the vertex, then SubdivideListedFaces.
 MeshResult RemeshSelected(Scene& scene, TGeosphera& mesh);
 
+// The hidden "Cubo", after the caller has read "CubeSphere1.obj" into `live`
+// (LoadObject with the cube-sphere kind): valences added, welded, then
+// `levels` times halved, split, mirror-joined and quad-smoothed, and a last
+// mirror join of the first half.  No undo level, no `subd` change.  On
+// failure `live` is as the reader left it.
+MeshResult RefineCubeSphere(Scene& scene, TGeosphera& live, int levels);
+
 // The "Subdivide" command on the selected element's live mesh.  Refused
 // (nothing changes) while PositionMode or Switching is set.  Otherwise adds
 // one to `subd`, calls `takeUndoLevel` (when given) for a non-imported mesh

@@ -215,7 +215,9 @@ void expectMirrored(const TGeosphera& mesh, float planeZ)
     std::vector<bool> used(size_t(mesh.vertices_num), false);
     for (int c = 0; c < mesh.faces_num; ++c) used[mesh.f[c]] = true;
     for (int i = 0; i < h; ++i) {
-        if (!used[i + h]) ASSERT_EQ(mesh.v[i][2], planeZ) << i;  // seam vertices on the plane
+        if (!used[i + h]) {
+            ASSERT_EQ(mesh.v[i][2], planeZ) << i;  // seam vertices on the plane
+        }
     }
 }
 
@@ -337,6 +339,28 @@ TEST(Subdivision, HiddenCommands)
     EXPECT_EQ(fan.fsubd, (std::vector<int32_t>{0, 15}));
     EXPECT_EQ(fan.faces_num, 18 + 24);
     EXPECT_EQ(fan.tipo, 1);
+}
+
+// "Cubo" on a quad and its mirror image: one level, then the last join of
+// the first half's quads; quad meshes keep all their vertices, so every
+// vertex is mirrored again.
+TEST(Subdivision, CubeSphereRefinement)
+{
+    RecordingServices services;
+    Scene scene;
+    scene.services = &services;
+    TGeosphera mesh = test::singleQuad();
+    for (TGLCoord& p : mesh.v) p[2] = -1;
+    Axis3 axis;
+    JoinMirrorHalf(mesh, axis, 6);
+    mesh.tipo = 3;
+    ASSERT_EQ(mesh.vertices_num, 8);
+    ASSERT_TRUE(RefineCubeSphere(scene, mesh, 1).ok());
+    EXPECT_EQ(mesh.tipo, 3);
+    EXPECT_EQ(mesh.faces_num, 48);
+    EXPECT_EQ(mesh.vertices_num, 36);
+    for (int i = 0; i < 18; ++i) ASSERT_EQ(mesh.v[i + 18][2], -mesh.v[i][2]) << i;
+    EXPECT_EQ(mesh.vn.size(), 36u);
 }
 
 }  // namespace
