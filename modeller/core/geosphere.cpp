@@ -117,6 +117,9 @@ bool buildInto(Scene& scene, TGeosphera& sphere, TGLCoord centre, int levels, fl
     if (baseHalf) *baseHalf = upper;
     AppendMesh(sphere, upper, scene.AdjWidth);
 
+    // Normals, rest copy and texture coordinates are renewed at the end (the
+    // last split's coordinates survive), so the levels leave them empty.
+    if (levels > 0) sphere.vn = {}, sphere.vertex = {}, sphere.map = {};
     for (int level = 0; level < levels; ++level) {
         keepFirstHalf(sphere);
         if (!SplitByKind(scene, sphere)) return false;

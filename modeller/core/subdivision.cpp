@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 
+#include "large_buffers.h"
 #include "numeric.h"
 
 namespace tavro {
@@ -38,37 +39,44 @@ bool cornersBelow(const Tfaces& f, size_t corners, size_t n)
 }
 
 // Truncates to `keep` entries, then grows to `size` with zero entries.
+// note: room is left for twice the size, so that the mirror join that
+// follows most splits grows in place.
 template <typename T>
 void resizeFresh(std::vector<T>& array, size_t keep, size_t size)
 {
     if (array.size() > keep) array.resize(keep);
-    array.resize(size);
+    resizeLarge(array, size, 2 * size);
 }
 
 // Gives the per-vertex arrays the new count: entries past the old count
-// are zero.  `adj` is left to the callers that rebuild it.
+// are zero.  An empty vn, vertex, map or select stays empty (its owner
+// fills it later); `adj` is left to the callers that rebuild it.
 void sizeVertexArrays(TGeosphera& mesh, size_t oldCount, size_t newCount)
 {
     resizeFresh(mesh.v, newCount, newCount);
-    resizeFresh(mesh.vn, oldCount, newCount);
     resizeFresh(mesh.valencia, oldCount, newCount);
-    resizeFresh(mesh.vertex, oldCount, newCount);
-    resizeFresh(mesh.map, oldCount, newCount);
-    resizeFresh(mesh.select, oldCount, newCount);
+    for (auto* array : {&mesh.vn, &mesh.vertex}) {
+        if (!array->empty()) resizeFresh(*array, oldCount, newCount);
+    }
+    if (!mesh.map.empty()) resizeFresh(mesh.map, oldCount, newCount);
+    if (!mesh.select.empty()) resizeFresh(mesh.select, oldCount, newCount);
 }
+
+// A fresh corner array of `count` corners with room for a mirror join.
+Tfaces freshCorners(size_t count) { return makeLarge<uint32_t>(count, 2 * count + 1); }
 
 }  // namespace
 
 // ---- Edge midpoints --------------------------------------------------------
 
-EdgeMidpoints::EdgeMidpoints(size_t vertexCount) : start_(vertexCount + 1, 0) {}
+EdgeMidpoints::EdgeMidpoints(size_t vertexCount) { assignLarge(start_, vertexCount + 1, 0u); }
 
 void EdgeMidpoints::allocate()
 {
     for (size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
-    fill_.assign(start_.size() - 1, 0);
-    other_.resize(start_.back());
-    mid_.resize(start_.back());
+    assignLarge(fill_, start_.size() - 1, 0u);
+    resizeLarge(other_, start_.back());
+    resizeLarge(mid_, start_.back());
 }
 
 uint32_t EdgeMidpoints::AddEdgeMidpoint(Tvertices& v, uint32_t i, uint32_t j, uint32_t& next)
@@ -144,7 +152,7 @@ bool SplitTriangles(TGeosphera& mesh, int32_t& count)
     }
     midpoints.allocate();
     resizeFresh(mesh.v, n, n + midpoints.edgeUses());
-    Tfaces split(12 * rows);
+    Tfaces split = freshCorners(12 * rows);
     uint32_t next = uint32_t(n);
     for (size_t t = 0; t < rows; ++t) {
         const uint32_t a = f[3 * t], b = f[3 * t + 1], c = f[3 * t + 2];
@@ -187,7 +195,7 @@ bool SplitQuads(TGeosphera& mesh, int32_t& count)
     }
     midpoints.allocate();
     resizeFresh(mesh.v, n, n + midpoints.edgeUses());
-    Tfaces split(24 * quads);
+    Tfaces split = freshCorners(24 * quads);
     uint32_t next = uint32_t(n);
     for (size_t q = 0; q < quads; ++q) {
         const auto [a, b, c, d] = corners(q);
@@ -238,7 +246,7 @@ bool SplitListedTriangles(TGeosphera& mesh, int32_t& count)
     }
     midpoints.allocate();
     resizeFresh(mesh.v, n, n + midpoints.edgeUses());
-    Tfaces split(corners + 12 * listed.size());
+    Tfaces split = freshCorners(corners + 12 * listed.size());
     std::copy_n(f.begin(), corners, split.begin());
     uint32_t next = uint32_t(n);
     uint32_t* out = split.data() + corners;
@@ -311,7 +319,7 @@ void SmoothTriangles(TGeosphera& mesh, int32_t n, int32_t triangles)
     const size_t count = std::min(size_t(std::max(n, 0)), mesh.v.size());
     const size_t rows = std::min(size_t(std::max(triangles, 0)), mesh.f.size() / 3);
     if (mesh.valencia.size() < count) mesh.valencia.resize(count);
-    std::vector<TGLCoord> sums(count, TGLCoord{0, 0, 0});
+    std::vector<TGLCoord> sums = makeLarge<TGLCoord>(count);
     const uint32_t* f = mesh.f.data();
     const TGLCoord* v = mesh.v.data();
     for (size_t t = 0; t < rows; ++t) {
@@ -339,7 +347,7 @@ void SmoothQuads(TGeosphera& mesh, int32_t n, int32_t quads, bool widenTwo)
     const size_t count = std::min(size_t(std::max(n, 0)), mesh.v.size());
     const size_t rows = std::min(size_t(std::max(quads, 0)), mesh.f.size() / 6);
     if (mesh.valencia.size() < count) mesh.valencia.resize(count);
-    std::vector<TGLCoord> sums(count, TGLCoord{0, 0, 0});
+    std::vector<TGLCoord> sums = makeLarge<TGLCoord>(count);
     const uint32_t* f = mesh.f.data();
     const TGLCoord* v = mesh.v.data();
     for (size_t q = 0; q < rows; ++q) {

@@ -76,8 +76,9 @@ TGLCoord QuadAverage(const TGLCoord& a, const TGLCoord& b, const TGLCoord& c, co
 // ---- Splits (in place) -----------------------------------------------------
 // Each takes the triangle list from `f` (Round(faces_num / 3) rows), inserts
 // the midpoints from vertex `count` on, rewrites `f` and `faces_num`, sizes
-// the per-vertex arrays to the new count (new entries zero) and returns the
-// new vertices_num in `count`.  False (mesh unchanged) when a corner names a
+// the per-vertex arrays to the new count (new entries zero; an empty vn,
+// vertex, map or select stays empty) and returns the new vertices_num in
+// `count`.  False (mesh unchanged) when a corner names a
 // vertex outside the mesh or the result would not fit 32-bit counts.
 
 // Every triangle into four.

@@ -140,6 +140,11 @@ TEST(Geosphere, MainGeosphereReplacesElementZero)
     EXPECT_EQ(scene.Geospheres[2][1].nome, "other");
     EXPECT_EQ(mesh.vertex, mesh.v);
     expectMirroredLayout(mesh, 0);
+    // Texture coordinates: one per vertex, the mirror half copying its partners'.
+    ASSERT_EQ(mesh.map.size(), 66050u);
+    ASSERT_EQ(mesh.vn.size(), 66050u);
+    for (int i = 0; i < 33025; ++i) ASSERT_EQ(mesh.map[i], mesh.map[i + 33025]) << i;
+    EXPECT_NE(mesh.map[100], mesh.map[200]);
     for (const TGLCoord& p : mesh.v) {
         const float r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
         ASSERT_LE(r, 5.0f + 1e-4f);  // smoothing leaves it slightly inside the radius
