@@ -40,7 +40,12 @@ void BM_CreateGeosphere(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CreateGeosphere)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_CreateGeosphere)
+    ->Arg(6)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 #ifdef TAVRO_HAVE_OPENSUBDIV
 void BM_OpenSubdivLoopFromFrequency0(benchmark::State& state)
@@ -54,7 +59,12 @@ void BM_OpenSubdivLoopFromFrequency0(benchmark::State& state)
         state.counters["vertices"] = vertices;
     }
 }
-BENCHMARK(BM_OpenSubdivLoopFromFrequency0)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_OpenSubdivLoopFromFrequency0)
+    ->Arg(6)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 #endif
 
 // Resident-set figure of this process, in bytes ("VmRSS" or "VmHWM").
@@ -84,8 +94,9 @@ void BM_CreateGeosphereMemory(benchmark::State& state)
             const uint64_t peak = residentBytes("VmHWM:");
             const TGeosphera& mesh = scene.live(0);
             const uint64_t arrays = (mesh.v.size() + mesh.vn.size() + mesh.vertex.size()) * sizeof(TGLCoord) +
-                                    mesh.map.size() * sizeof(TGLUV) + mesh.valencia.size() + mesh.select.size() +
-                                    mesh.f.size() * sizeof(uint32_t) + mesh.adj.byteSize();
+                                    mesh.map.size() * sizeof(TGLUV) + mesh.valencia.size() +
+                                    mesh.select.size() + mesh.f.size() * sizeof(uint32_t) +
+                                    mesh.adj.byteSize();
             const double figures[2] = {double(peak - before), double(arrays)};
             if (write(pipeEnds[1], figures, sizeof figures) != sizeof figures) _exit(1);
             _exit(0);

@@ -47,7 +47,8 @@ inline int osdLoopRefine(const TGeosphera& mesh, int levels)
     refiner->RefineUniform(Far::TopologyRefiner::UniformOptions(levels));
 
     std::vector<OsdPoint> points(size_t(refiner->GetNumVerticesTotal()));
-    for (int i = 0; i < mesh.vertices_num; ++i) points[size_t(i)] = {mesh.v[i][0], mesh.v[i][1], mesh.v[i][2]};
+    for (int i = 0; i < mesh.vertices_num; ++i)
+        points[size_t(i)] = {mesh.v[i][0], mesh.v[i][1], mesh.v[i][2]};
     Far::PrimvarRefiner primvar(*refiner);
     OsdPoint* source = points.data();
     for (int level = 1; level <= levels; ++level) {

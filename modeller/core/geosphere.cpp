@@ -106,7 +106,8 @@ void keepFirstHalf(TGeosphera& mesh)
 }
 
 // The whole build into `sphere`; false when a split refuses the size.
-bool buildInto(Scene& scene, TGeosphera& sphere, TGLCoord centre, int levels, float radius, TGeosphera* baseHalf)
+bool buildInto(Scene& scene, TGeosphera& sphere, TGLCoord centre, int levels, float radius,
+               TGeosphera* baseHalf)
 {
     SceneServices& services = *scene.services;
     // The z >= 0 half and its mirror image joined: the frequency-0 sphere,
@@ -154,7 +155,8 @@ MeshResult BuildGeosphere(Scene& scene, TGeosphera& mesh, TGLCoord centre, int l
     const int64_t vertices = GeosphereVertexCount(levels), corners = 3 * GeosphereTriangleCount(levels);
     if (vertices > INT32_MAX || corners + 1 > INT32_MAX) return MeshResult::failure(kGeosphereMemoryError);
     // The build holds the finished arrays and about one more mesh of scratch.
-    if (!memoryMayHold(uint64_t(2.5 * double(meshArrayBytes(uint64_t(vertices), uint64_t(corners), scene.AdjWidth))))) {
+    if (!memoryMayHold(
+            uint64_t(2.5 * double(meshArrayBytes(uint64_t(vertices), uint64_t(corners), scene.AdjWidth))))) {
         return MeshResult::failure(kGeosphereMemoryError);
     }
 

@@ -36,10 +36,9 @@ TGeosphera BuildBaseSolid(const TGLCoord& centre, float radius, int n, int32_t m
 // Builds a geosphere of `levels` refinement levels (negative counts as 0)
 // and `radius` about `centre` and, when it succeeds, replaces the geometry
 // of `mesh` (tipo 1, centro, counts, arrays, normals, adjacency, one spare
-// corner); the caller binds the arrays where the mesh finally lives.  Reports progress through the scene services
-// (kGeosphereProgressCaption, levels + 1 steps).  On failure (memory, counts
-// beyond 32 bits) `mesh` is unchanged and the result carries
-// kGeosphereMemoryError.  `baseHalf`, when given, receives the base half
+// corner); the caller binds the arrays where the mesh finally lives.  Reports progress through the scene
+// services (kGeosphereProgressCaption, levels + 1 steps).  On failure (memory, counts beyond 32 bits) `mesh`
+// is unchanged and the result carries kGeosphereMemoryError.  `baseHalf`, when given, receives the base half
 // solid (the builder's scratch level).
 MeshResult BuildGeosphere(Scene& scene, TGeosphera& mesh, TGLCoord centre, int levels, float radius,
                           TGeosphera* baseHalf = nullptr);

@@ -25,7 +25,8 @@ std::optional<uint64_t> availableMemoryBytes()
 uint64_t meshArrayBytes(uint64_t vertices, uint64_t corners, int adjWidth)
 {
     // v, vn, vertex, map, valencia, select, adj rows; f with its spare corner.
-    const uint64_t perVertex = 3 * sizeof(TGLCoord) + sizeof(TGLUV) + 2 + uint64_t(adjWidth) * 4 + sizeof(size_t);
+    const uint64_t perVertex =
+        3 * sizeof(TGLCoord) + sizeof(TGLUV) + 2 + uint64_t(adjWidth) * 4 + sizeof(size_t);
     return vertices * perVertex + (corners + 1) * sizeof(uint32_t);
 }
 

@@ -20,7 +20,10 @@ float Distance(const TGLCoord& a, const TGLCoord& b)
     return float(std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
-float SqrtSingle(float x) { return std::sqrt(x); }
+float SqrtSingle(float x)
+{
+    return std::sqrt(x);
+}
 
 TGLCoord NormalizeVector(const TGLCoord& p)
 {
@@ -42,7 +45,8 @@ TGLCoord TriangleNormal(const TGLCoord& a, const TGLCoord& b, const TGLCoord& c)
 {
     const float d1x = a[0] - b[0], d1y = a[1] - b[1], d1z = a[2] - b[2];
     const float d2x = b[0] - c[0], d2y = b[1] - c[1], d2z = b[2] - c[2];
-    return NormalizeXYZ(float(double(d1y) * d2z - double(d1z) * d2y), float(double(d1z) * d2x - double(d1x) * d2z),
+    return NormalizeXYZ(float(double(d1y) * d2z - double(d1z) * d2y),
+                        float(double(d1z) * d2x - double(d1x) * d2z),
                         float(double(d1x) * d2y - double(d1y) * d2x));
 }
 

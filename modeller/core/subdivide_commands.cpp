@@ -15,8 +15,14 @@ namespace tavro {
 
 namespace {
 
-int32_t roundedThird(int32_t corners) { return int32_t(Round(corners / 3.0)); }
-int32_t roundedSixth(int32_t corners) { return int32_t(Round(corners / 6.0)); }
+int32_t roundedThird(int32_t corners)
+{
+    return int32_t(Round(corners / 3.0));
+}
+int32_t roundedSixth(int32_t corners)
+{
+    return int32_t(Round(corners / 6.0));
+}
 
 // Adjacency, normals, texture coordinates and rest copy: the standard
 // rebuild up to the array binding.
@@ -152,8 +158,8 @@ MeshResult SubdivideListedFaces(Scene& scene, TGeosphera& mesh)
 MeshResult RemeshSelected(Scene& scene, TGeosphera& mesh)
 {
     mesh.fsubd.clear();
-    const size_t n = std::min({size_t(std::max(mesh.vertices_num, 0)), mesh.select.size(), mesh.adj.size(),
-                               mesh.v.size()});
+    const size_t n = std::min(
+        {size_t(std::max(mesh.vertices_num, 0)), mesh.select.size(), mesh.adj.size(), mesh.v.size()});
     for (size_t i = 0; i < n; ++i) {
         if (mesh.select[i] != 1) continue;
         for (const uint32_t corner : mesh.adj[i]) {

@@ -63,13 +63,19 @@ void sizeVertexArrays(TGeosphera& mesh, size_t oldCount, size_t newCount)
 }
 
 // A fresh corner array of `count` corners with room for a mirror join.
-Tfaces freshCorners(size_t count) { return makeLarge<uint32_t>(count, 2 * count + 1); }
+Tfaces freshCorners(size_t count)
+{
+    return makeLarge<uint32_t>(count, 2 * count + 1);
+}
 
 }  // namespace
 
 // ---- Edge midpoints --------------------------------------------------------
 
-EdgeMidpoints::EdgeMidpoints(size_t vertexCount) { assignLarge(start_, vertexCount + 1, 0u); }
+EdgeMidpoints::EdgeMidpoints(size_t vertexCount)
+{
+    assignLarge(start_, vertexCount + 1, 0u);
+}
 
 void EdgeMidpoints::allocate()
 {
@@ -109,7 +115,10 @@ uint32_t EdgeMidpoints::FindEdgeMidpoint(uint32_t i, uint32_t j) const
 
 // ---- Rules -------------------------------------------------------------------
 
-float Square(float x) { return x * x; }
+float Square(float x)
+{
+    return x * x;
+}
 
 float LoopWeight(int n)
 {
@@ -204,8 +213,8 @@ bool SplitQuads(TGeosphera& mesh, int32_t& count)
         const uint32_t cd = midpoints.AddEdgeMidpoint(mesh.v, c, d, next);
         const uint32_t da = midpoints.AddEdgeMidpoint(mesh.v, d, a, next);
         const uint32_t ac = midpoints.AddEdgeMidpoint(mesh.v, a, c, next);
-        const std::array<std::array<uint32_t, 4>, 4> parts = {{
-            {a, ab, ac, da}, {ab, b, bc, ac}, {ac, bc, c, cd}, {da, ac, cd, d}}};
+        const std::array<std::array<uint32_t, 4>, 4> parts = {
+            {{a, ab, ac, da}, {ab, b, bc, ac}, {ac, bc, c, cd}, {da, ac, cd, d}}};
         uint32_t* out = split.data() + 24 * q;
         for (const auto& [p, r, s, u] : parts) {
             out[0] = p, out[1] = r, out[2] = s, out[3] = p, out[4] = s, out[5] = u;

@@ -78,7 +78,8 @@ TEST(Geosphere, FrequencyZeroLiesOnTheSphere)
     ASSERT_TRUE(CreateGeosphere(scene, 0, 2.0f).ok());
     const TGeosphera& mesh = scene.live(0);
     ASSERT_EQ(mesh.vertices_num, 26);
-    for (const TGLCoord& p : mesh.v) EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 2.0, 1e-6);
+    for (const TGLCoord& p : mesh.v)
+        EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 2.0, 1e-6);
     // Outward normals: every triangle faces away from the centre.
     for (int t = 0; t < mesh.faces_num / 3; ++t) {
         const TGLCoord& a = mesh.v[mesh.f[3 * t]];
@@ -177,6 +178,29 @@ TEST(Geosphere, OversizedFrequencyLeavesTheSceneAlone)
         EXPECT_EQ(scene.live(0).v, before);
         EXPECT_EQ(scene.live(0).freq, 1);
     }
+}
+
+// Memory running out in the middle of a build: the message, and the
+// element exactly as it was.
+TEST(Geosphere, ExhaustedMemoryLeavesTheSceneAlone)
+{
+    struct ExhaustingServices : RecordingServices {
+        void progressStep() override { throw std::bad_alloc(); }
+    } services;
+    Scene scene = oneElementScene(services);
+    scene.live(0) = test::singleTriangle();
+    scene.live(0).freq = 4;
+    scene.SymmetryOn = false;
+    scene.LevelCount = 5;
+    for (MeshResult result : {CreateGeosphere(scene, 3, 1.0f), RebuildMainGeosphere(scene, 3)}) {
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(result.message, kGeosphereMemoryError);
+    }
+    EXPECT_EQ(scene.live(0).v, test::singleTriangle().v);
+    EXPECT_EQ(scene.live(0).freq, 4);
+    EXPECT_FALSE(scene.SymmetryOn);
+    EXPECT_EQ(scene.LevelCount, 5);
+    EXPECT_EQ(services.progressEnds, 2);  // the progress window is closed either way
 }
 
 }  // namespace

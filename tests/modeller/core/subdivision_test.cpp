@@ -62,10 +62,10 @@ TEST(Subdivision, SplitOfOneQuad)
     ASSERT_TRUE(SplitQuads(mesh, count));
     EXPECT_EQ(count, 9);
     EXPECT_EQ(mesh.faces_num, 24);
-    EXPECT_EQ(mesh.v[4], (TGLCoord{0.5f, 0, 0}));    // mid(0, 1)
-    EXPECT_EQ(mesh.v[5], (TGLCoord{1, 0.5f, 0}));    // mid(1, 2)
-    EXPECT_EQ(mesh.v[6], (TGLCoord{0.5f, 1, 0}));    // mid(2, 3)
-    EXPECT_EQ(mesh.v[7], (TGLCoord{0, 0.5f, 0}));    // mid(3, 0)
+    EXPECT_EQ(mesh.v[4], (TGLCoord{0.5f, 0, 0}));     // mid(0, 1)
+    EXPECT_EQ(mesh.v[5], (TGLCoord{1, 0.5f, 0}));     // mid(1, 2)
+    EXPECT_EQ(mesh.v[6], (TGLCoord{0.5f, 1, 0}));     // mid(2, 3)
+    EXPECT_EQ(mesh.v[7], (TGLCoord{0, 0.5f, 0}));     // mid(3, 0)
     EXPECT_EQ(mesh.v[8], (TGLCoord{0.5f, 0.5f, 0}));  // mid(0, 2), the centre
     // Quads (0,4,8,7) (4,1,5,8) (8,5,2,6) (7,8,6,3), each as p, q, r, p, r, s.
     EXPECT_EQ(mesh.f, (Tfaces{0, 4, 8, 0, 8, 7, 4, 1, 5, 4, 5, 8, 8, 5, 2, 8, 2, 6, 7, 8, 6, 7, 6, 3}));
@@ -100,7 +100,8 @@ TEST(Subdivision, SplitRefusesCornersOutsideTheMesh)
 
 TEST(Subdivision, LoopWeightValues)
 {
-    const float expected[] = {0.627031f, 1.628281f, 1.503125f, 1.294531f, 1.123894f, 1.0025f, 0.917526f, 0.857098f};
+    const float expected[] = {0.627031f, 1.628281f, 1.503125f, 1.294531f,
+                              1.123894f, 1.0025f,   0.917526f, 0.857098f};
     for (int n = 1; n <= 8; ++n) {
         SCOPED_TRACE(n);
         EXPECT_NEAR(LoopWeight(n), expected[n - 1], 5e-7);
@@ -114,7 +115,8 @@ TGLCoord fanCentreMean(const TGeosphera& mesh, int spokes)
 {
     double sum[3] = {0, 0, 0};
     for (int t = 0; t < spokes; ++t) {
-        const TGLCoord e = LoopEdgePoint(mesh.v[mesh.f[3 * t]], mesh.v[mesh.f[3 * t + 1]], mesh.v[mesh.f[3 * t + 2]]);
+        const TGLCoord e =
+            LoopEdgePoint(mesh.v[mesh.f[3 * t]], mesh.v[mesh.f[3 * t + 1]], mesh.v[mesh.f[3 * t + 2]]);
         for (int k = 0; k < 3; ++k) sum[k] += e[k];
     }
     return {float(sum[0] / spokes), float(sum[1] / spokes), float(sum[2] / spokes)};
@@ -187,7 +189,8 @@ TEST(Subdivision, QuadRuleMovesByValence)
     double mean = 0;
     for (int q = 0; q < 3; ++q) {
         const auto& f = before.f;
-        mean += QuadAverage(before.v[f[6 * q]], before.v[f[6 * q + 1]], before.v[f[6 * q + 2]], before.v[f[6 * q + 5]])[2];
+        mean += QuadAverage(before.v[f[6 * q]], before.v[f[6 * q + 1]], before.v[f[6 * q + 2]],
+                            before.v[f[6 * q + 5]])[2];
     }
     mean /= 3;
     EXPECT_NEAR(three.v[0][2], 1 + (mean - 1) * (4.0 / 3), 1e-6);
