@@ -22,6 +22,8 @@ inline constexpr const char* kGeosphereProgressCaption = "Creating Geosphere.";
 inline constexpr const char* kGeosphereMemoryError =
     "Not enough memory to create a geosphere of this frequency. The scene was left as it was.";
 
+inline constexpr const char* kNoElementError = "No element is selected.";
+
 // Vertices and triangles of a finished geosphere of `frequency` (0 and up).
 int64_t GeosphereVertexCount(int frequency);
 int64_t GeosphereTriangleCount(int frequency);
@@ -47,7 +49,9 @@ MeshResult BuildGeosphere(Scene& scene, TGeosphera& mesh, TGLCoord centre, int l
 // command): defaults tipo 1, tex 7, scale (1, 1, 1), colour 153/127/127/178,
 // centro (0, 0, 0), freq, raio; HalfVertexCount; TrianglesDrawn := 0.  The
 // caller then refreshes the element's window positions, shows "0" in
-// LabSubd and trims the working set.  On failure nothing changes.
+// LabSubd and trims the working set.  The element's slot and its three
+// levels are made when missing (a fresh Scene works).  On failure the
+// element is as it was.
 MeshResult CreateGeosphere(Scene& scene, int frequency, float radius);
 
 // The "Geosphere" command: rebuilds element 0 as a geosphere of radius 5 and

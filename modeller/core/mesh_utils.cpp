@@ -53,6 +53,7 @@ TGLCoord TriangleNormal(const TGLCoord& a, const TGLCoord& b, const TGLCoord& c)
 void SetVertexAndNormal(Scene& scene, int level, int index, float x, float y, float z, float nx, float ny,
                         float nz)
 {
+    if (index < 0) return;
     TGeosphera& mesh = scene.Geospheres[scene.SelIndex][level];
     const size_t need = size_t(index) + 1;
     if (mesh.v.size() < need) mesh.v.resize(need);

@@ -180,6 +180,19 @@ TEST(Geosphere, OversizedFrequencyLeavesTheSceneAlone)
     }
 }
 
+// The asset generator builds the default model into a fresh scene.
+TEST(Geosphere, FreshSceneGetsItsElement)
+{
+    Scene scene;
+    ASSERT_TRUE(CreateGeosphere(scene, 1, 5.0f).ok());
+    ASSERT_EQ(scene.Geospheres.size(), 1u);
+    ASSERT_EQ(scene.Geospheres[0].size(), 3u);
+    EXPECT_EQ(scene.live(0).vertices_num, 82);
+    EXPECT_EQ(scene.Geospheres[0][2].vertices_num, 13);  // the builder's scratch level: the base half
+    scene.SelIndex = -1;
+    EXPECT_EQ(CreateGeosphere(scene, 1, 5.0f).message, kNoElementError);
+}
+
 // Memory running out in the middle of a build: the message, and the
 // element exactly as it was.
 TEST(Geosphere, ExhaustedMemoryLeavesTheSceneAlone)
