@@ -50,7 +50,7 @@ std::string bmpHeader(uint32_t width, uint32_t height, size_t dataSize)
 
 }  // namespace
 
-PictureResult decodeBmp(std::span<const uint8_t> bytes)
+PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse)
 {
     if (bytes.size() < kFileHeaderSize + kInfoHeaderSize) return failure(PictureError::kBmpData, "short header");
     const uint8_t* info = bytes.data() + kFileHeaderSize;
@@ -86,6 +86,7 @@ PictureResult decodeBmp(std::span<const uint8_t> bytes)
     r.picture.width = width;
     r.picture.height = height;
     r.picture.channels = 3;
+    r.picture.pixels = std::move(reuse);
     r.picture.pixels.resize(size_t(needed));
     const uint8_t* src = bytes.data() + pos;
     uint8_t* dst = r.picture.pixels.data();

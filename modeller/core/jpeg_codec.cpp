@@ -148,13 +148,14 @@ bool runEncoder(jpeg_compress_struct& cinfo, CodecErrors& errors, const Picture&
 
 }  // namespace
 
-PictureResult decodeJpeg(std::span<const uint8_t> bytes, uint64_t maxPixels)
+PictureResult decodeJpeg(std::span<const uint8_t> bytes, uint64_t maxPixels, std::vector<uint8_t> reuse)
 {
     jpeg_decompress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
     CodecErrors errors;
     installErrors(errors, *reinterpret_cast<jpeg_common_struct*>(&cinfo));
     PictureResult r;
+    r.picture.pixels = std::move(reuse);
     bool ok = false;
     try {
         ok = runDecoder(cinfo, errors, bytes, maxPixels, r);

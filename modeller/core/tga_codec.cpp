@@ -88,7 +88,7 @@ private:
 
 }  // namespace
 
-PictureResult decodeTga(std::span<const uint8_t> bytes)
+PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse)
 {
     if (bytes.size() < kHeaderSize) return failure(PictureError::kTgaData, "short header");
     const uint8_t* h = bytes.data();
@@ -123,7 +123,15 @@ PictureResult decodeTga(std::span<const uint8_t> bytes)
     r.picture.width = width;
     r.picture.height = height;
     r.picture.channels = uint32_t(bpp);
+    r.picture.pixels = std::move(reuse);
     r.picture.pixels.resize(r.picture.rowStride() * height);
+    // Pad bytes at the row ends are zero whatever the storage held.
+    const size_t rowBytes = size_t(width) * bpp;
+    if (r.picture.rowStride() != rowBytes) {
+        for (uint32_t y = 0; y < height; ++y)
+            std::memset(r.picture.pixels.data() + y * r.picture.rowStride() + rowBytes, 0,
+                        r.picture.rowStride() - rowBytes);
+    }
     PixelCursor out(r.picture, bpp);
 
     if (imageType == kTypeRaw) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "picture.h"
@@ -20,7 +21,8 @@ namespace tavro {
 // kTgaDepth for pictures of another kind, and with kTgaData when the header
 // or the pixel data is short or run-length packets would run past the last
 // pixel.  Never reads or writes outside its buffers.
-PictureResult decodeTga(std::span<const uint8_t> bytes);
+// `reuse`: storage whose memory the pixels may take over (content ignored).
+PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse = {});
 
 // Reads and decodes a TGA file: kTgaNotFound when no such file exists,
 // kTgaData when it exists but cannot be read.

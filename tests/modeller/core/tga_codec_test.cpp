@@ -201,3 +201,21 @@ TEST(PictureMessages, TextsAndCaptions)
 
 }  // namespace
 }  // namespace tavro
+
+namespace tavro {
+namespace {
+
+// Storage handed back for reuse may hold anything: row padding must still
+// come out zero and the pixels right.
+TEST(TgaCodec, ReusedStorageGivesTheSamePicture)
+{
+    const std::string file = tgaHeader(10, 5, 3, 24) + char(0x8E) + storedPixel(4, 3);
+    const PictureResult fresh = decodeTga(bytesOf(file));
+    const PictureResult reused = decodeTga(bytesOf(file), std::vector<uint8_t>(100, 0xEE));
+    ASSERT_TRUE(fresh.ok() && reused.ok());
+    EXPECT_EQ(reused.picture.pixels, fresh.picture.pixels);
+    EXPECT_EQ(fresh.picture.pixels[15], 0);
+}
+
+}  // namespace
+}  // namespace tavro
