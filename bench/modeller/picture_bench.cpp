@@ -66,7 +66,10 @@ const Files& files()
     return f;
 }
 
-std::span<const uint8_t> bytesOf(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+std::span<const uint8_t> bytesOf(const std::string& s)
+{
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
 
 // Argument 0: every decode gets fresh memory, as a texture load does.
 // Argument 1: the last picture's storage is handed back (decode work alone,
@@ -92,7 +95,10 @@ PictureResult decodeJpegAll(std::span<const uint8_t> b, std::vector<uint8_t> reu
     return decodeJpeg(b, UINT64_MAX, std::move(reuse));
 }
 
-void BM_JpegOurs(benchmark::State& state) { decodeLoop<decodeJpegAll>(state, files().jpeg, 4); }
+void BM_JpegOurs(benchmark::State& state)
+{
+    decodeLoop<decodeJpegAll>(state, files().jpeg, 4);
+}
 
 // libjpeg-turbo on its own: header, decompress into a fresh buffer, top row
 // first.  `colour` is JCS_EXT_RGBA (what a texture takes) or JCS_RGB.
@@ -100,7 +106,10 @@ struct JumpErrors {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
 };
-void jumpOut(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JumpErrors*>(cinfo->err)->jump, 1); }
+void jumpOut(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JumpErrors*>(cinfo->err)->jump, 1);
+}
 
 bool libjpegDirect(const std::string& file, J_COLOR_SPACE colour, int components, std::vector<uint8_t>& out)
 {
@@ -142,13 +151,31 @@ void libjpegLoop(benchmark::State& state, J_COLOR_SPACE colour, int components)
     state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * components);
 }
 
-void BM_JpegLibjpegDirectRgba(benchmark::State& state) { libjpegLoop(state, JCS_EXT_RGBA, 4); }
-void BM_JpegLibjpegDirectRgb(benchmark::State& state) { libjpegLoop(state, JCS_RGB, 3); }
+void BM_JpegLibjpegDirectRgba(benchmark::State& state)
+{
+    libjpegLoop(state, JCS_EXT_RGBA, 4);
+}
+void BM_JpegLibjpegDirectRgb(benchmark::State& state)
+{
+    libjpegLoop(state, JCS_RGB, 3);
+}
 
-void BM_Bmp24(benchmark::State& state) { decodeLoop<decodeBmp>(state, files().bmp, 3); }
-void BM_Tga24(benchmark::State& state) { decodeLoop<decodeTga>(state, files().tga24, 3); }
-void BM_Tga32(benchmark::State& state) { decodeLoop<decodeTga>(state, files().tga32, 4); }
-void BM_TgaRunLength32(benchmark::State& state) { decodeLoop<decodeTga>(state, files().tgaRle32, 4); }
+void BM_Bmp24(benchmark::State& state)
+{
+    decodeLoop<decodeBmp>(state, files().bmp, 3);
+}
+void BM_Tga24(benchmark::State& state)
+{
+    decodeLoop<decodeTga>(state, files().tga24, 3);
+}
+void BM_Tga32(benchmark::State& state)
+{
+    decodeLoop<decodeTga>(state, files().tga32, 4);
+}
+void BM_TgaRunLength32(benchmark::State& state)
+{
+    decodeLoop<decodeTga>(state, files().tgaRle32, 4);
+}
 
 // The platform's price of fresh memory: a 4096 x 4096 x 4 buffer made and
 // filled once, the floor under every fresh-memory decode above.

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "picture.h"
 
@@ -29,9 +29,9 @@ PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
 PictureResult loadTgaFile(const std::string& fileName);
 
 struct TgaWriteOptions {
-    bool runLength = false;     // image type 10 instead of 2
-    std::string_view imageId;   // the image ID field (at most 255 bytes)
-    bool footer = true;         // the 26-byte TGA 2.0 footer with no extension area
+    bool runLength = false;    // image type 10 instead of 2
+    std::string_view imageId;  // the image ID field (at most 255 bytes)
+    bool footer = true;        // the 26-byte TGA 2.0 footer with no extension area
 };
 
 // A TGA of an RGB (24-bit) or RGBA (32-bit, 8 alpha bits) picture, rows
