@@ -1,5 +1,6 @@
 #include "picture.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -62,6 +63,9 @@ bool readWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes)
     if (!ok) bytes.clear();
     return ok;
 }
+
+// note: the word shuffles below read pixels as little-endian words.
+static_assert(std::endian::native == std::endian::little);
 
 void swapRedBlue(const uint8_t* src, uint8_t* dst, size_t count, int bytesPerPixel)
 {

@@ -19,7 +19,7 @@ struct Message {
     std::string text, caption;
 };
 
-class RecordingServices : public SceneServices {
+class TextureMessages : public SceneServices {
 public:
     void showMessage(const std::string& text, const std::string& caption) override
     {
@@ -96,7 +96,7 @@ protected:
 
     GLSurface surface{"3D view"};
     Scene scene;
-    RecordingServices services;
+    TextureMessages services;
     test::TempDir dir;
 };
 
