@@ -25,6 +25,11 @@ public:
         (void)text;
         (void)caption;
     }
+    // Modal message box with an error icon and an OK button.
+    virtual void showError(const std::string& text, const std::string& caption)
+    {
+        showMessage(text, caption);
+    }
     // The mesh's arrays changed size or place: bind them again for drawing.
     virtual void bindMeshArrays(TGeosphera& mesh) { (void)mesh; }
     // Progress window of long builds: shown with a caption, advanced, hidden.
@@ -36,13 +41,21 @@ public:
     virtual void progressStep() {}
     virtual void progressEnd() {}
 
+    // 3D view frame hooks (the frame runs in the GL layer, the surfaces
+    // belong to the window layer):
+    // whether the paint tools panel `PanelPaint` is visible;
+    virtual bool paintToolsVisible() { return false; }
+    // make the 3D view's context and surface current;
+    virtual void makeViewCurrent() {}
+    // show the finished frame of the 3D view (the buffer swap);
+    virtual void presentView() {}
     // Error dialog (error icon, caption "Error") with one button.
     virtual void showErrorDialog(const std::string& text, DialogButton button)
     {
         (void)button;
         showMessage(text, "Error");
     }
-    // Client width and height of the texture editor surface.
+    // Client width and height of the texture editor surface `PanelCentroTex`.
     virtual void textureSurfaceSize(int& width, int& height)
     {
         width = 672;
