@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -174,6 +175,10 @@ struct Scene {
     int32_t LevelCount = 3;
     int32_t MaxLevels = 18;
     int32_t PendingUndoVertex = -1;
+    // Form of every undo level file written this run, by file name (true =
+    // packed), so a level is read in the form it was written even after the
+    // undo setting crossed the packing limit; kept through the ring's renames.
+    std::map<std::string, bool> UndoFilePacked;
 
     // Modes and view switches
     bool SymmetryOn = false;
