@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -130,6 +131,10 @@ struct ScreenPoint {
     uint32_t Y = 0;
 };
 
+// Window-position buckets of every element, rebuilt with `ScreenPoints`
+// (screen_index.h); opaque here.
+struct ScreenIndexCache;
+
 struct Axis3 {
     bool x = false, y = false, z = false;
 };
@@ -177,6 +182,8 @@ struct Scene {
     int32_t SelIndex = 0;
     int32_t HalfVertexCount = 0;
     std::vector<std::vector<ScreenPoint>> ScreenPoints;
+    // Search index over `ScreenPoints`; checked against them before each use.
+    std::shared_ptr<ScreenIndexCache> ScreenIndex;
     int32_t AdjWidth = 6;
     bool Switching = false;
     bool PositionMode = false;
