@@ -63,6 +63,16 @@ public:
         cells_.insert(cells_.end(), row.begin(), row.end());
         start_.push_back(cells_.size());
     }
+    // Reserves room for `rows` rows of `width` slots, content unchanged;
+    // `onBlock(data, bytes)` sees each reserved block (for a memory hint).
+    template <typename OnBlock>
+    void reserve(size_t rows, size_t width, OnBlock onBlock)
+    {
+        cells_.reserve(rows * width);
+        start_.reserve(rows + 1);
+        onBlock(static_cast<const void*>(cells_.data()), cells_.capacity() * sizeof(uint32_t));
+        onBlock(static_cast<const void*>(start_.data()), start_.capacity() * sizeof(size_t));
+    }
     void clear()
     {
         cells_.clear();

@@ -54,7 +54,7 @@ public:
     virtual void showErrorDialog(const std::string& text, DialogButton button)
     {
         (void)button;
-        showMessage(text, "Error");
+        showError(text, "Error");
     }
     // Client width and height of the texture editor surface `PanelCentroTex`.
     virtual void textureSurfaceSize(int& width, int& height)
