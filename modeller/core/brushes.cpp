@@ -153,10 +153,15 @@ void ApplyBrush(Scene& scene, int kernel, int level, int picked, bool symmetry, 
     auto ownPull = [&]() -> const TGLCoord& { return kernel == kKernelPinch ? M.v[picked] : M.vertex[picked]; };
     // A partner is pulled toward the picked vertex's own partner, but only
     // when the picked vertex lies in the same half as the partner's
-    // selecting vertex; otherwise toward itself, i.e. not at all.
+    // selecting vertex; otherwise toward itself, i.e. not at all.  Scar
+    // takes that partner's stroke-start position, the mirror image of its
+    // own centre, so a symmetric scar stays symmetric.
+    auto pullAt = [&](int idx) -> const TGLCoord& {
+        return kernel == kKernelScar && size_t(idx) < M.vertex.size() ? M.vertex[size_t(idx)] : M.v[size_t(idx)];
+    };
     auto partnerPull = [&](int partner, bool upperHalf) -> const TGLCoord& {
-        if (upperHalf) return picked > 0 && picked + h < n ? M.v[picked + h] : M.v[partner];
-        return picked - h >= 0 && picked - h < h ? M.v[picked - h] : M.v[partner];
+        if (upperHalf) return picked > 0 && picked + h < n ? pullAt(picked + h) : M.v[size_t(partner)];
+        return picked - h >= 0 && picked - h < h ? pullAt(picked - h) : M.v[size_t(partner)];
     };
     auto compute = [&](int target, float d, bool mirrored, const TGLCoord& C) -> TGLCoord {
         const TGLCoord& P = M.v[target];

@@ -180,6 +180,26 @@ TEST(Brushes, PinchPartnersArePulledOnlyWithinTheirHalf)
     EXPECT_EQ(sc.BrushedVertices, (std::vector<int32_t>{1, 4, 2, 5, 4, 1, 5, 2}));
 }
 
+// Regression: a symmetric Scar pulled a vertex toward the picked vertex's
+// stroke-start position but its partner toward the picked partner's live
+// one, so the two halves of a symmetric scar drifted apart.
+TEST(Brushes, ScarPartnersPullTowardTheStrokeStartPartner)
+{
+    const std::vector<TGLCoord> start = {f3(5, 5, 5),   f3(0, 0, 0.1),  f3(0.1, 0, 0.1),
+                                         f3(5, 5, -5), f3(0, 0, -0.1), f3(0.1, 0, -0.1)};
+    Scene sc = sceneWith(start);
+    sc.BrushRadius = 0.25f;
+    live(sc).v[4] = f3(0.05, 0, -0.1);  // moved earlier in the stroke
+    for (int i : {3, 4, 5}) sc.ScreenPoints[0][size_t(i)] = {500, 500};  // only 1 and 2 under the brush
+    ApplyBrush(sc, kKernelScar, 1, 1, true, 0.1f);
+    const auto& v = live(sc).v;
+    // Distances run from the live picked vertex, scaled first (d = 0).
+    const float d = Distance(start[2], BrushScar(start[1], start[1], 0, 0.25f, 0.1f));
+    EXPECT_EQ(v[2], BrushScar(start[2], start[1], d, 0.25f, 0.1f));
+    EXPECT_EQ(v[5], BrushScar(start[5], start[4], d, 0.25f, 0.1f));
+    EXPECT_EQ(v[5], f3(v[2][0], v[2][1], -v[2][2]));
+}
+
 TEST(Brushes, WindowTestReadsCoordinatesAsUnsigned)
 {
     Scene s = sceneWith({f3(0, 0, 0), f3(0.1, 0, 0), f3(0.2, 0, 0)});
