@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "brushes.h"
-#include "geosphere.h"
-#include "numeric.h"
-#include "render.h"
 #include "frame_view.h"
+#include "geosphere.h"
 #include "headless_gl.h"
 #include "mesh_utils.h"
+#include "numeric.h"
 #include "picking.h"
+#include "render.h"
 
 namespace tavro::test {
 namespace {
@@ -35,7 +35,10 @@ struct HookServices : SceneServices {
         undoVertex = mouseDownVertex;
         scene->PendingUndoVertex = -1;
     }
-    void paintStrokeAt(int x, int y, bool shift, bool left) override { stamps.push_back({x, y, shift, left}); }
+    void paintStrokeAt(int x, int y, bool shift, bool left) override
+    {
+        stamps.push_back({x, y, shift, left});
+    }
 };
 
 // An 11 x 11 vertex patch in the plane x = -2, facing the eye in the front
@@ -90,7 +93,10 @@ protected:
         in.viewHeight = kHeight;
         return in;
     }
-    StrokeInput atCentre() { return at(int(s_.ScreenPoints[0][kCentre].X), int(s_.ScreenPoints[0][kCentre].Y)); }
+    StrokeInput atCentre()
+    {
+        return at(int(s_.ScreenPoints[0][kCentre].X), int(s_.ScreenPoints[0][kCentre].Y));
+    }
     TGeosphera& mesh() { return s_.Geospheres[0][1]; }
 
     Scene s_;
@@ -179,8 +185,9 @@ TEST_F(Stroke, BrushControlsUseTheTableDivisors)
     struct Case {
         int item, direction;
         float strength;
-    } cases[] = {{kBrushAdd, 1, 10 / 1400.0f},  {kBrushSubtract, -1, 10 / 1400.0f}, {kBrushSnake, 1, 10 / 1500.0f},
-                 {kBrushMove, 1, 10 / 5500.0f}, {kBrushPinch, 1, 10 / 5000.0f},     {kBrushSmooth, 1, 0.1f},
+    } cases[] = {{kBrushAdd, 1, 10 / 1400.0f},   {kBrushSubtract, -1, 10 / 1400.0f},
+                 {kBrushSnake, 1, 10 / 1500.0f}, {kBrushMove, 1, 10 / 5500.0f},
+                 {kBrushPinch, 1, 10 / 5000.0f}, {kBrushSmooth, 1, 0.1f},
                  {kBrushPeak, 1, 10 / 1400.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
@@ -406,7 +413,8 @@ TEST_F(SculptSphere, EveryBrushSculptsAndSymmetryMirrorsTheChange)
 
     for (int brush = 0; brush < int(kBrushTable.size()); ++brush) {
         for (const bool symmetry : {false, true}) {
-            SCOPED_TRACE(testing::Message() << kBrushTable[size_t(brush)].name << (symmetry ? " symmetric" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << kBrushTable[size_t(brush)].name << (symmetry ? " symmetric" : ""));
             const TGeosphera m = stroke(brush, symmetry);
             int changed = 0, farSide = 0;
             for (int i = 0; i < rest.vertices_num; ++i) {
