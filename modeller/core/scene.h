@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -129,6 +131,10 @@ struct ScreenPoint {
     uint32_t Y = 0;
 };
 
+// Window-position buckets of every element, rebuilt with `ScreenPoints`
+// (screen_index.h); opaque here.
+struct ScreenIndexCache;
+
 struct Axis3 {
     bool x = false, y = false, z = false;
 };
@@ -176,6 +182,8 @@ struct Scene {
     int32_t SelIndex = 0;
     int32_t HalfVertexCount = 0;
     std::vector<std::vector<ScreenPoint>> ScreenPoints;
+    // Search index over `ScreenPoints`; checked against them before each use.
+    std::shared_ptr<ScreenIndexCache> ScreenIndex;
     int32_t AdjWidth = 6;
     bool Switching = false;
     bool PositionMode = false;
@@ -184,6 +192,10 @@ struct Scene {
     int32_t LevelCount = 3;
     int32_t MaxLevels = 18;
     int32_t PendingUndoVertex = -1;
+    // Form of every undo level file written this run, by file name (true =
+    // packed), so a level is read in the form it was written even after the
+    // undo setting crossed the packing limit; kept through the ring's renames.
+    std::map<std::string, bool> UndoFilePacked;
 
     // Modes and view switches
     bool SymmetryOn = false;
