@@ -388,6 +388,14 @@ TEST(MeshUtils, EdgeListAndPatches)
     }
     EXPECT_TRUE(grew);
 
+    Scene scene;
+    scene.Geospheres.assign(1, std::vector<TGeosphera>(3));
+    scene.live(0) = test::fan(40);
+    scene.live(0).select[3] = 1;
+    ASSERT_TRUE(ParameterizeSelected(scene));
+    EXPECT_EQ(scene.live(0).select[3], 0);
+    EXPECT_EQ(scene.live(0).patch, mesh.patch);  // the same seed, the same patches
+
     mesh.faces_num = 300;
     EXPECT_FALSE(BuildEdgeList(mesh, services));
     ASSERT_EQ(services.messages.size(), 1u);
