@@ -152,6 +152,31 @@ TEST_F(UndoFixture, SaveAndLoadBothForms)
     }
 }
 
+// A quad mesh takes only whole quads, and counts its valences by quads
+// (corners a, b, c, d of a, b, c, a, c, d).
+TEST(UndoLevels, QuadMeshLevels)
+{
+    const TGeosphera level = taggedMesh(26, 96, 1);
+    Bytes geometry = LevelGeometryContent(level);
+    const Bytes attributes = LevelAttributeContent(level);
+    TGeosphera quads = taggedMesh(4, 6, 0);
+    quads.tipo = 3;
+    ASSERT_EQ(RestoreLevel(quads, geometry, false, attributes, false, 6), LevelError::None);
+    ASSERT_EQ(quads.valencia.size(), 26u);
+    int total = 0;
+    for (uint8_t n : quads.valencia) total += n;
+    EXPECT_EQ(total, 16 * 4);
+
+    const int32_t nineCorners = 9;
+    std::memcpy(geometry.data(), &nineCorners, 4);
+    TGeosphera again = quads;
+    EXPECT_EQ(RestoreLevel(again, geometry, false, attributes, false, 6), LevelError::BadCounts);
+    EXPECT_EQ(again.faces_num, 96);
+    quads.tipo = 1;  // nine corners are three whole triangles
+    EXPECT_EQ(RestoreLevel(quads, geometry, false, attributes, false, 6), LevelError::None);
+    EXPECT_EQ(quads.f.size(), 9u);
+}
+
 // Setting 18 packs both files; with 17 they hold the plain content.
 TEST_F(UndoFixture, SettingDecidesPacking)
 {
