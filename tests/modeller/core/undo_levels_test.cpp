@@ -270,14 +270,12 @@ TEST_F(UndoFixture, LevelKeepsItsForm)
 // The ring's renames carry each file's recorded form along.
 TEST_F(UndoFixture, RingKeepsFormsOfShiftedLevels)
 {
-    ApplyUndoSetting(scene, 1);  // MaxLevels 4: one level
-    ApplyUndoSetting(scene, 2);  // MaxLevels 5: levels 3 and 4
-    ASSERT_EQ(stroke(1), TakeResult::Written);
+    ApplyUndoSetting(scene, 2);                 // MaxLevels 5: levels 3 and 4
+    ASSERT_EQ(stroke(1), TakeResult::Written);  // plain level 3
     ApplyUndoSetting(scene, 18);
-    scene.MaxLevels = 21;
     ASSERT_EQ(stroke(2), TakeResult::Written);  // packed level 4
-    scene.MaxLevels = 5;                        // ring, plain
-    ASSERT_EQ(stroke(3), TakeResult::Written);  // 4 -> 3 (packed), new plain 4
+    ApplyUndoSetting(scene, 2);                 // ring, plain
+    ASSERT_EQ(stroke(3), TakeResult::Written);  // 3 dropped, 4 -> 3 (packed), new plain 4
     EXPECT_EQ(scene.LevelCount, 5);
     EXPECT_TRUE(scene.UndoFilePacked.at(LevelGeometryName(0, 3)));
     EXPECT_FALSE(scene.UndoFilePacked.at(LevelGeometryName(0, 4)));
