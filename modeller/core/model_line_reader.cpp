@@ -1,8 +1,10 @@
 #include "model_line_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -19,7 +21,13 @@ ModelLineReader::ModelLineReader(const std::filesystem::path& path)
 {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "Cannot open " + path.string());
-    buf_.resize(kBlock + kKeep);
+    // Small files get a small buffer; large ones are read a block at a time.
+    struct stat st {};
+    size_t block = kBlock;
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) < kBlock)
+        block = std::max<size_t>(size_t(st.st_size), 4096);
+    capacity_ = block + kKeep;
+    buf_.reset(new char[capacity_]);
 }
 
 ModelLineReader::~ModelLineReader()
@@ -39,7 +47,7 @@ void ModelLineReader::rewind()
 void ModelLineReader::refill()
 {
     if (begin_ > 0) {
-        std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+        std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
@@ -48,7 +56,7 @@ void ModelLineReader::refill()
         dropping_ = true;
     }
     for (;;) {
-        const ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+        const ssize_t n = ::read(fd_, buf_.get() + end_, capacity_ - end_);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw std::system_error(errno, std::generic_category(), "Cannot read");
@@ -62,7 +70,7 @@ void ModelLineReader::refill()
             return;
         }
         // Skip up to the end of the over-long line, keep what follows.
-        char* start = buf_.data() + end_;
+        char* start = buf_.get() + end_;
         char* nl = static_cast<char*>(std::memchr(start, '\n', size_t(n)));
         if (nl == nullptr) continue;
         const size_t rest = size_t(start + n - nl);
@@ -76,7 +84,7 @@ void ModelLineReader::refill()
 bool ModelLineReader::next(std::string_view& line)
 {
     for (;;) {
-        const char* base = buf_.data();
+        const char* base = buf_.get();
         const char* nl = begin_ < end_ ? static_cast<const char*>(std::memchr(base + begin_, '\n', end_ - begin_))
                                        : nullptr;
         size_t len;

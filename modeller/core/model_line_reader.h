@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace tavro {
 
@@ -29,7 +29,8 @@ private:
     void refill();
 
     int fd_ = -1;
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_;  // not zero-filled: only what a read fills is touched
+    size_t capacity_ = 0;
     size_t begin_ = 0, end_ = 0;
     bool eof_ = false;
     bool dropping_ = false;  // skipping the tail of an over-long line

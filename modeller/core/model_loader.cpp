@@ -406,7 +406,7 @@ void commit(Scene& scene, int kind, const std::filesystem::path& programFolder, 
         // One texture coordinate per vertex; missing ones are (0, 0).
         if (src.map.size() < size_t(src.vertices_num)) src.map.resize(size_t(src.vertices_num), TGLUV{});
         if (src.vn.size() < size_t(src.vertices_num)) src.vn.resize(size_t(src.vertices_num), TGLCoord{});
-        ComputeVertexNormals(src);
+        ComputeVertexNormals(src, *scene.services);
 
         TGeosphera& dst = scene.live(g);
         if (s.named) dst.nome = std::move(s.nome);

@@ -16,7 +16,7 @@
 namespace tavro {
 namespace {
 
-using test::LoaderServices;
+using test::ModelFileServices;
 using test::TempDir;
 
 std::string printfFixed10(float x)
@@ -51,8 +51,8 @@ TEST(ModelFile, FixedFormatMatchesPrintfForEveryKindOfFloat)
 // One tetrahedron, written exactly.
 TEST(ModelFile, WritesTheModelFileLineByLine)
 {
-    LoaderServices services;
-    Scene s = test::startupScene(services);
+    ModelFileServices services;
+    Scene s = test::modelStartupScene(services);
     test::putTetrahedron(s, 0, "Tet");
     s.live(0).adj.assign(4, 2);  // narrow rows keep the golden text short
     s.live(0).adj[0][0] = 0;
@@ -80,8 +80,8 @@ TEST(ModelFile, WritesTheModelFileLineByLine)
 // OBJ faces name each vertex three times and end the block.
 TEST(ModelFile, LaterElementsCarryTheVertexOffset)
 {
-    LoaderServices services;
-    Scene s = test::startupScene(services);
+    ModelFileServices services;
+    Scene s = test::modelStartupScene(services);
     test::putTetrahedron(s, 0, "Principal");
     test::putTetrahedron(s, 1, "Sphere1", 3);
     const std::string model = SceneFileText(s, kWriteModelFile);
@@ -99,8 +99,8 @@ TEST(ModelFile, LaterElementsCarryTheVertexOffset)
 
 TEST(ModelFile, CentroidSumsInSinglePrecision)
 {
-    LoaderServices services;
-    Scene s = test::startupScene(services);
+    ModelFileServices services;
+    Scene s = test::modelStartupScene(services);
     test::putTetrahedron(s, 0, "Tet");
     TGLCoord c{9, 9, 9};
     ObjectCentroid(s, 0, c);
@@ -115,8 +115,8 @@ TEST(ModelFile, CentroidSumsInSinglePrecision)
 
 TEST(ModelFile, EmptySceneIsNotWritten)
 {
-    LoaderServices services;
-    Scene s = test::startupScene(services);
+    ModelFileServices services;
+    Scene s = test::modelStartupScene(services);
     TempDir dir;
     EXPECT_FALSE(WriteSceneFile(s, dir.file("x.rvx").string(), kWriteModelFile));
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.rvx")));
@@ -125,8 +125,8 @@ TEST(ModelFile, EmptySceneIsNotWritten)
 
 TEST(ModelFile, WriteReplacesTheFileWhole)
 {
-    LoaderServices services;
-    Scene s = test::startupScene(services);
+    ModelFileServices services;
+    Scene s = test::modelStartupScene(services);
     test::putTetrahedron(s, 0, "Tet");
     TempDir dir;
     const auto target = dir.write("m.rvx", "old");
@@ -139,8 +139,8 @@ TEST(ModelFile, WriteReplacesTheFileWhole)
 // user's previous file in place, not a truncated one.
 TEST(ModelFile, FailedWriteKeepsThePreviousFile)
 {
-    LoaderServices services;
-    Scene s = test::startupScene(services);
+    ModelFileServices services;
+    Scene s = test::modelStartupScene(services);
     test::putTetrahedron(s, 0, "Tet");
     TGeosphera& m = s.live(0);
     m.v.resize(20000, TGLCoord{1, 2, 3});  // about 3 MB of text
@@ -190,8 +190,8 @@ TEST(ModelFile, SaveAsAndExportNames)
 
 TEST(ModelFile, SaveAsAsksBeforeReplacing)
 {
-    LoaderServices services;
-    Scene s = test::startupScene(services);
+    ModelFileServices services;
+    Scene s = test::modelStartupScene(services);
     test::putTetrahedron(s, 0, "Tet");
     TempDir dir;
     std::vector<std::string> asked;
@@ -221,8 +221,8 @@ TEST(ModelFile, SaveAsAsksBeforeReplacing)
 
 TEST(ModelFile, CloseQuestionBranches)
 {
-    LoaderServices services;
-    Scene s = test::startupScene(services);
+    ModelFileServices services;
+    Scene s = test::modelStartupScene(services);
     test::putTetrahedron(s, 0, "Tet");
     TempDir dir;
     int dialogs = 0;

@@ -13,7 +13,7 @@
 namespace tavro {
 namespace {
 
-using test::LoaderServices;
+using test::ModelFileServices;
 using test::TempDir;
 namespace fs = std::filesystem;
 
@@ -40,8 +40,8 @@ constexpr const char* kTinyDefault =
     "vt 0 0\nvt 1 0\nvt 0 1\n\n# 1 faces\n\nf 1 2 3\n\n# 3 adjacent\n\na 0\na 1\na 2\n";
 
 struct LoaderTest : ::testing::Test {
-    LoaderServices services;
-    Scene scene = test::startupScene(services);
+    ModelFileServices services;
+    Scene scene = test::modelStartupScene(services);
     TempDir dir;
 
     int load(const std::string& text, int kind = kLoadModelFile)
@@ -66,8 +66,8 @@ TEST_F(LoaderTest, RoundTripKeepsEveryElement)
     // Numbers are read and written with '.' whatever the locale says.
     const std::string oldLocale = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    LoaderServices fresh;
-    Scene read = test::startupScene(fresh);
+    ModelFileServices fresh;
+    Scene read = test::modelStartupScene(fresh);
     EXPECT_EQ(LoadObject(read, file, kLoadModelFile, dir.path()), 1);
     std::setlocale(LC_NUMERIC, oldLocale.c_str());
 
@@ -84,7 +84,7 @@ TEST_F(LoaderTest, RoundTripKeepsEveryElement)
         EXPECT_EQ(std::vector<TGLCoord>(b.v.begin(), b.v.begin() + 4), a.v);
         EXPECT_EQ(std::vector<TGLUV>(b.map.begin(), b.map.begin() + 4), a.map);
         EXPECT_EQ(std::vector<uint32_t>(b.f.begin(), b.f.begin() + 12), a.f);
-        EXPECT_EQ(test::rows(b.adj, 4), test::rows(a.adj, 4));
+        EXPECT_EQ(test::adjRows(b.adj, 4), test::adjRows(a.adj, 4));
         EXPECT_EQ(b.cor, a.cor);
         TGLCoord c;
         ObjectCentroid(original, e, c);

@@ -11,7 +11,7 @@
 namespace tavro::test {
 
 // Records every message and texture request of a load or write.
-struct LoaderServices : SceneServices {
+struct ModelFileServices : SceneServices {
     std::vector<std::string> messages;  // plain boxes and error dialogs, in order
     std::vector<DialogButton> buttons;  // the button of each error dialog
     std::vector<int> blankTextures;
@@ -35,7 +35,7 @@ struct LoaderServices : SceneServices {
 };
 
 // The scene as the main window's creation leaves it, with `services`.
-inline Scene startupScene(SceneServices& services)
+inline Scene modelStartupScene(SceneServices& services)
 {
     Scene s;
     s.services = &services;
@@ -75,7 +75,7 @@ inline void putTetrahedron(Scene& s, int e, const std::string& name, float shift
 }
 
 // Adjacency rows as plain vectors, for comparisons.
-inline std::vector<std::vector<uint32_t>> rows(const ATFaces& adj, size_t count)
+inline std::vector<std::vector<uint32_t>> adjRows(const ATFaces& adj, size_t count)
 {
     std::vector<std::vector<uint32_t>> out;
     for (size_t i = 0; i < count && i < adj.size(); ++i) out.emplace_back(adj[i].begin(), adj[i].end());

@@ -8,15 +8,15 @@
 namespace tavro {
 namespace {
 
-using test::LoaderServices;
+using test::ModelFileServices;
 using test::TempDir;
 
 // Export then import: same elements, faces, colours and names; each element
 // gains the vertex that the empty line after its vertex block adds.
 TEST(Obj, ExportThenImportKeepsFacesColoursAndNames)
 {
-    LoaderServices services;
-    Scene s = test::startupScene(services);
+    ModelFileServices services;
+    Scene s = test::modelStartupScene(services);
     test::putTetrahedron(s, 0, "Principal");
     test::putTetrahedron(s, 1, "Sphere1", 3);
     s.live(1).cor = TRGB32{1, 2, 3, 4};
@@ -24,8 +24,8 @@ TEST(Obj, ExportThenImportKeepsFacesColoursAndNames)
     const std::string written = ExportCommand(s, dir.file("scene").string());
     ASSERT_EQ(written, dir.file("scene.obj").string());
 
-    LoaderServices fresh;
-    Scene read = test::startupScene(fresh);
+    ModelFileServices fresh;
+    Scene read = test::modelStartupScene(fresh);
     ASSERT_TRUE(ImportModel(read, written, dir.path()));
     EXPECT_TRUE(fresh.messages.empty());
     EXPECT_EQ(read.LastElement, 1);
@@ -51,8 +51,8 @@ TEST(Obj, ExportThenImportKeepsFacesColoursAndNames)
 // A plain OBJ file: no groups, no empty lines, one quad.
 TEST(Obj, QuadWithoutGroupsIsOneElementOfTwoTriangles)
 {
-    LoaderServices services;
-    Scene s = test::startupScene(services);
+    ModelFileServices services;
+    Scene s = test::modelStartupScene(services);
     TempDir dir;
     const auto file = dir.write("quad.obj",
                                 "# comment\no Quad\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\n"
