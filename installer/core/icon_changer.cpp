@@ -91,20 +91,26 @@ bool readFile(const std::filesystem::path& path, std::string& data)
 
 std::uint32_t imageChecksum(std::string_view file, std::size_t fieldOffset)
 {
-    std::uint64_t sum = 0;
     const std::size_t n = file.size();
-    auto byteAt = [&](std::size_t i) -> std::uint32_t {
-        if (i >= fieldOffset && i < fieldOffset + 4) return 0;
-        return static_cast<unsigned char>(file[i]);
+    const auto* d = reinterpret_cast<const unsigned char*>(file.data());
+    // Plain little-endian word sums over [from, to), both even.
+    auto sumWords = [d](std::size_t from, std::size_t to) {
+        std::uint64_t sum = 0;
+        for (std::size_t i = from; i < to; i += 2) sum += static_cast<std::uint32_t>(d[i] | (d[i + 1] << 8));
+        return sum;
     };
-    std::size_t i = 0;
-    // Fast path away from the field: plain word sums, folded now and then.
-    for (; i + 1 < n; i += 2) {
-        sum += byteAt(i) | (byteAt(i + 1) << 8);
-        if ((i & 0xFFFF) == 0) sum = (sum & 0xFFFF) + (sum >> 16);
-    }
-    if (i < n) sum += byteAt(i);
-    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    auto byteAt = [&](std::size_t i) -> std::uint32_t {
+        if (i >= n || (i >= fieldOffset && i - fieldOffset < 4)) return 0;
+        return d[i];
+    };
+    // The words that touch the field are summed byte by byte; the rest fast.
+    const std::size_t evenEnd = n & ~std::size_t{1};
+    const std::size_t fieldFrom = std::min(fieldOffset & ~std::size_t{1}, evenEnd);
+    const std::size_t fieldTo = std::min((fieldOffset + 5) & ~std::size_t{1}, evenEnd);
+    std::uint64_t sum = sumWords(0, fieldFrom) + sumWords(fieldTo, evenEnd);
+    for (std::size_t i = fieldFrom; i < fieldTo; i += 2) sum += byteAt(i) | (byteAt(i + 1) << 8);
+    if (n % 2 != 0) sum += byteAt(n - 1);
+    while ((sum >> 16) != 0) sum = (sum & 0xFFFF) + (sum >> 16);
     return static_cast<std::uint32_t>(sum + n);
 }
 

@@ -50,9 +50,10 @@ std::string bmpHeader(uint32_t width, uint32_t height, size_t dataSize)
 
 }  // namespace
 
-PictureResult decodeBmp(std::span<const uint8_t> bytes)
+PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse)
 {
-    if (bytes.size() < kFileHeaderSize + kInfoHeaderSize) return failure(PictureError::kBmpData, "short header");
+    if (bytes.size() < kFileHeaderSize + kInfoHeaderSize)
+        return failure(PictureError::kBmpData, "short header");
     const uint8_t* info = bytes.data() + kFileHeaderSize;
     const uint32_t biSize = readLE32(info);
     const int32_t biWidth = int32_t(readLE32(info + 4));
@@ -86,6 +87,7 @@ PictureResult decodeBmp(std::span<const uint8_t> bytes)
     r.picture.width = width;
     r.picture.height = height;
     r.picture.channels = 3;
+    r.picture.pixels = std::move(reuse);
     r.picture.pixels.resize(size_t(needed));
     const uint8_t* src = bytes.data() + pos;
     uint8_t* dst = r.picture.pixels.data();
@@ -135,7 +137,8 @@ std::string encodeBlankBmp(uint32_t width, uint32_t height)
     std::string out = bmpHeader(width, height, stride * height);
     const size_t base = out.size();
     out.resize(base + stride * height, '\0');
-    for (uint32_t y = 0; y < height; ++y) std::memset(out.data() + base + y * stride, 0xFF, size_t(width) * 3);
+    for (uint32_t y = 0; y < height; ++y)
+        std::memset(out.data() + base + y * stride, 0xFF, size_t(width) * 3);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "picture.h"
 
@@ -18,7 +19,8 @@ namespace tavro {
 // kBmpData when the pixel data is short or the picture is of another kind
 // (not 24-bit, compressed, top-down, another info header size, a side over
 // kMaxPictureSide).  Never reads outside `bytes`.
-PictureResult decodeBmp(std::span<const uint8_t> bytes);
+// `reuse`: storage whose memory the pixels may take over (content ignored).
+PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse = {});
 
 // Reads and decodes a BMP file; kBmpOpen when it cannot be read.
 PictureResult loadBmpFile(const std::string& fileName);

@@ -28,7 +28,10 @@ struct CodecErrors {
     char message[JMSG_LENGTH_MAX];
 };
 
-CodecErrors& errorsOf(j_common_ptr cinfo) { return *reinterpret_cast<CodecErrors*>(cinfo->err); }
+CodecErrors& errorsOf(j_common_ptr cinfo)
+{
+    return *reinterpret_cast<CodecErrors*>(cinfo->err);
+}
 
 [[noreturn]] void errorExit(j_common_ptr cinfo)
 {
@@ -130,7 +133,9 @@ bool runEncoder(jpeg_compress_struct& cinfo, CodecErrors& errors, const Picture&
     cinfo.image_width = pic.width;
     cinfo.image_height = pic.height;
     cinfo.input_components = int(pic.channels);
-    cinfo.in_color_space = colour == JpegColour::kCmyk ? JCS_CMYK : pic.channels == 4 ? JCS_EXT_RGBA : JCS_RGB;
+    cinfo.in_color_space = colour == JpegColour::kCmyk ? JCS_CMYK
+                           : pic.channels == 4         ? JCS_EXT_RGBA
+                                                       : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     if (colour == JpegColour::kGrey) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
     jpeg_set_quality(&cinfo, quality, TRUE);
@@ -138,7 +143,8 @@ bool runEncoder(jpeg_compress_struct& cinfo, CodecErrors& errors, const Picture&
     const size_t stride = pic.rowStride();
     while (cinfo.next_scanline < pic.height) {
         // The buffer is bottom-up; the file is top first.
-        auto* row = const_cast<uint8_t*>(pic.pixels.data() + size_t(pic.height - 1 - cinfo.next_scanline) * stride);
+        auto* row =
+            const_cast<uint8_t*>(pic.pixels.data() + size_t(pic.height - 1 - cinfo.next_scanline) * stride);
         JSAMPROW rows[1] = {row};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
@@ -148,13 +154,14 @@ bool runEncoder(jpeg_compress_struct& cinfo, CodecErrors& errors, const Picture&
 
 }  // namespace
 
-PictureResult decodeJpeg(std::span<const uint8_t> bytes, uint64_t maxPixels)
+PictureResult decodeJpeg(std::span<const uint8_t> bytes, uint64_t maxPixels, std::vector<uint8_t> reuse)
 {
     jpeg_decompress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
     CodecErrors errors;
     installErrors(errors, *reinterpret_cast<jpeg_common_struct*>(&cinfo));
     PictureResult r;
+    r.picture.pixels = std::move(reuse);
     bool ok = false;
     try {
         ok = runDecoder(cinfo, errors, bytes, maxPixels, r);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "picture.h"
 
@@ -16,7 +17,9 @@ namespace tavro {
 // decodes as far as it goes (the rest grey), as libjpeg does.  Fails with
 // kJpegRead when the decoder gives up, when the picture has more than
 // `maxPixels` pixels or a side over kMaxPictureSide, or after 1000 scans.
-PictureResult decodeJpeg(std::span<const uint8_t> bytes, uint64_t maxPixels = UINT64_MAX);
+// `reuse`: storage whose memory the pixels may take over (content ignored).
+PictureResult decodeJpeg(std::span<const uint8_t> bytes, uint64_t maxPixels = UINT64_MAX,
+                         std::vector<uint8_t> reuse = {});
 
 // Reads and decodes a JPEG file; kJpegRead when it cannot be read or decoded.
 PictureResult loadJpegFile(const std::string& fileName);

@@ -35,6 +35,12 @@ inline uint16_t load16(const uint8_t* p)
     std::memcpy(&x, p, 2);
     return x;
 }
+inline uint64_t load64(const uint8_t* p)
+{
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    return x;
+}
 inline void store32(uint8_t* p, uint32_t x) { std::memcpy(p, &x, 4); }
 inline void store16(uint8_t* p, uint16_t x) { std::memcpy(p, &x, 2); }
 
@@ -74,25 +80,26 @@ size_t LzCompress(const uint8_t* source, size_t n, uint8_t* block)
         out += 4;
     }
 
-    // note: positions fit 32 bits because n < 2^31.
-    std::array<uint32_t, kSlots> slotPosition;
-    std::array<uint32_t, kSlots> slotValue;  // the four bytes at slotPosition, for the quick check
-    slotPosition.fill(kNoPosition);
-    slotValue.fill(0);
+    // note: positions fit 32 bits because n < 2^31; an empty slot's
+    // position lies "ahead" of every p, so the distance test refuses it.
+    struct Slot {
+        uint32_t position;
+        uint32_t value;  // the four bytes at `position`, for the quick check
+    };
+    std::array<Slot, kSlots> slots;
+    slots.fill(Slot{kNoPosition, 0});
 
     uint8_t* control = out;  // the open group's control word
     uint32_t controlBits = 0;
-    uint32_t bit = 1;
+    unsigned token = 0;      // tokens in the open group
     out += 4;
-    // Closes a token: moves to the next control bit, opening a new group
-    // after the 32nd token.
+    // Closes a token: opens a new group after the 32nd.
     auto nextToken = [&] {
-        bit <<= 1;
-        if (bit == 0) {
+        if (++token == kGroupTokens) {
             store32(control, controlBits);
             control = out;
             controlBits = 0;
-            bit = 1;
+            token = 0;
             out += 4;
         }
     };
@@ -103,16 +110,27 @@ size_t LzCompress(const uint8_t* source, size_t n, uint8_t* block)
         while (p <= last) {
             const uint32_t x = load32(source + p);
             const uint32_t h = slotOf(x);
-            const uint32_t q = slotPosition[h];
-            const uint32_t cached = slotValue[h];
-            slotPosition[h] = uint32_t(p);
-            slotValue[h] = x;
-            if (q != kNoPosition && ((cached ^ x) & 0xFFFFFF) == 0 && p - q > 2) {
+            const Slot previous = slots[h];
+            slots[h] = Slot{uint32_t(p), x};
+            if (((previous.value ^ x) & 0xFFFFFF) == 0 && int64_t(p) - int64_t(previous.position) > 2) {
                 // Match: the first three bytes agree; extend while bytes agree.
+                const size_t q = previous.position;
                 const size_t maxLength = std::min(kMaxMatch, n - p - 1);
                 size_t length = kMinMatch;
-                while (length < maxLength && source[q + length] == source[p + length]) ++length;
-                controlBits |= bit;
+                for (;;) {
+                    if (length + 8 <= maxLength) {
+                        const uint64_t diff = load64(source + q + length) ^ load64(source + p + length);
+                        if (diff == 0) {
+                            length += 8;
+                            continue;
+                        }
+                        length += size_t(std::countr_zero(diff)) / 8;
+                        break;
+                    }
+                    while (length < maxLength && source[q + length] == source[p + length]) ++length;
+                    break;
+                }
+                controlBits |= 1u << token;
                 if (length <= kShortMatch) {
                     store16(out, uint16_t(h << 4 | (length - 2)));
                     out += 2;
@@ -179,7 +197,12 @@ LzError LzDecompress(std::span<const uint8_t> block, std::span<uint8_t> output)
 
     // Enters the token starts from `hashed` up to and including `upTo`;
     // each needs its three bytes decoded.
+    // note: a word load at p reads p[3] too, which the hash ignores; it is
+    // used while p[3] lies inside the output.
+    const size_t wordEnd = n >= 4 ? n - 3 : 0;  // positions below this can load a word
     auto enterUpTo = [&](size_t upTo) {
+        const size_t fastEnd = std::min(upTo + 1, wordEnd);
+        for (; hashed < fastEnd; ++hashed) slotPosition[slotOf(load32(out + hashed))] = uint32_t(hashed);
         for (; hashed <= upTo; ++hashed) slotPosition[slotOf(load24(out + hashed))] = uint32_t(hashed);
     };
 
@@ -199,11 +222,23 @@ LzError LzDecompress(std::span<const uint8_t> block, std::span<uint8_t> output)
                 run = std::min(run, size_t(inEnd - in));
                 if (run > n - d) return LzError::Overrun;
                 std::memcpy(out + d, in, run);
+                const uint8_t* const literals = in;
+                const size_t first = d;
                 in += run;
                 d += run;
                 i += unsigned(run);
-                // A literal's position is entered once the two bytes after it exist.
-                if (d >= 3) enterUpTo(d - 3);
+                // A literal's position is entered once the two bytes after it
+                // exist.  Positions inside the run hash their bytes from the
+                // input, where they were not just stored.
+                if (d >= 3) {
+                    const size_t upTo = d - 3;
+                    if (hashed < first) enterUpTo(std::min(upTo, first - 1));
+                    const size_t available = size_t(inEnd - literals);  // bytes readable from `literals`
+                    for (; hashed <= upTo && hashed - first + 4 <= available; ++hashed) {
+                        slotPosition[slotOf(load32(literals + (hashed - first)))] = uint32_t(hashed);
+                    }
+                    enterUpTo(upTo);
+                }
             } else {
                 if (inEnd - in < 2) return LzError::Truncated;
                 const uint16_t w = load16(in);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "large_buffers.h"
 #include "numeric.h"
 
 namespace tavro {
@@ -19,7 +20,10 @@ float Distance(const TGLCoord& a, const TGLCoord& b)
     return float(std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
-float SqrtSingle(float x) { return std::sqrt(x); }
+float SqrtSingle(float x)
+{
+    return std::sqrt(x);
+}
 
 TGLCoord NormalizeVector(const TGLCoord& p)
 {
@@ -41,13 +45,15 @@ TGLCoord TriangleNormal(const TGLCoord& a, const TGLCoord& b, const TGLCoord& c)
 {
     const float d1x = a[0] - b[0], d1y = a[1] - b[1], d1z = a[2] - b[2];
     const float d2x = b[0] - c[0], d2y = b[1] - c[1], d2z = b[2] - c[2];
-    return NormalizeXYZ(float(double(d1y) * d2z - double(d1z) * d2y), float(double(d1z) * d2x - double(d1x) * d2z),
+    return NormalizeXYZ(float(double(d1y) * d2z - double(d1z) * d2y),
+                        float(double(d1z) * d2x - double(d1x) * d2z),
                         float(double(d1x) * d2y - double(d1y) * d2x));
 }
 
 void SetVertexAndNormal(Scene& scene, int level, int index, float x, float y, float z, float nx, float ny,
                         float nz)
 {
+    if (index < 0) return;
     TGeosphera& mesh = scene.Geospheres[scene.SelIndex][level];
     const size_t need = size_t(index) + 1;
     if (mesh.v.size() < need) mesh.v.resize(need);
@@ -74,7 +80,10 @@ void BuildCornerAdjacency(TGeosphera& mesh, int adjWidth)
 {
     const size_t rows = size_t(std::max(mesh.vertices_num, 0));
     const size_t width = size_t(std::max(adjWidth, 0));
-    mesh.adj.assign(rows, width);
+    ATFaces fresh;
+    fresh.reserve(rows, width, adviseHugePages);
+    fresh.assign(rows, width);
+    mesh.adj = std::move(fresh);
     if (width == 0) return;
     const size_t corners = std::min(size_t(std::max(mesh.faces_num, 0)), mesh.f.size());
     for (size_t c = 0; c < corners; ++c) {
@@ -121,7 +130,7 @@ int ComputeVertexNormals(TGeosphera& mesh)
 
         // Each triangle's normal once, NaN-marked when it names a missing vertex.
         const size_t triangles = triangleCount(mesh);
-        std::vector<TGLCoord> faceNormal(triangles);
+        std::vector<TGLCoord> faceNormal = makeLarge<TGLCoord>(triangles);
         for (size_t t = 0; t < triangles; ++t) {
             if (!triangleNormalAt(mesh, t, n, faceNormal[t])) faceNormal[t][0] = NAN;
         }
@@ -320,10 +329,12 @@ void JoinMirrorHalf(TGeosphera& mesh, Axis3& mapAxis, int adjWidth)
     const size_t corners = size_t(std::max(mesh.faces_num, 0));
     const size_t triangles = std::min(size_t(Round(corners / 3.0)), mesh.f.size() / 3);
     const size_t n = 2 * h;
-    // Each array keeps its first h entries and repeats them as the second half.
+    // Each array keeps its first h entries and repeats them as the second
+    // half; an empty one stays empty (its owner fills it later).
     auto duplicate = [h, n](auto& array) {
-        array.resize(h);
-        array.resize(n);
+        if (array.empty()) return;
+        array.resize(std::min(array.size(), h));
+        resizeLarge(array, n);
         std::copy_n(array.begin(), h, array.begin() + ptrdiff_t(h));
     };
     duplicate(mesh.valencia);
@@ -331,17 +342,19 @@ void JoinMirrorHalf(TGeosphera& mesh, Axis3& mapAxis, int adjWidth)
     duplicate(mesh.select);
     duplicate(mesh.map);
     mesh.v.resize(h);
-    mesh.v.resize(n);
-    mesh.vertex.resize(h);
-    mesh.vertex.resize(n);
+    resizeLarge(mesh.v, n);
+    const bool restCopy = !mesh.vertex.empty();
+    if (restCopy) {
+        mesh.vertex.resize(std::min(mesh.vertex.size(), h));
+        resizeLarge(mesh.vertex, n);
+    }
     const double plane2 = 2.0 * mesh.centro[2];
     for (size_t i = 0; i < h; ++i) {
         const TGLCoord& p = mesh.v[i];
-        const TGLCoord m{p[0], p[1], float(plane2 - p[2])};
-        mesh.v[h + i] = m;
-        mesh.vertex[h + i] = m;
+        mesh.v[h + i] = {p[0], p[1], float(plane2 - p[2])};
     }
-    mesh.f.resize(2 * corners + 1);
+    if (restCopy) std::copy_n(mesh.v.begin() + ptrdiff_t(h), h, mesh.vertex.begin() + ptrdiff_t(h));
+    resizeLarge(mesh.f, 2 * corners + 1);
     for (size_t t = 0; t < triangles; ++t) {
         mesh.f[corners + 3 * t] = mesh.f[3 * t + 2] + uint32_t(h);
         mesh.f[corners + 3 * t + 1] = mesh.f[3 * t + 1] + uint32_t(h);

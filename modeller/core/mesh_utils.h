@@ -122,7 +122,9 @@ void AppendMesh(TGeosphera& a, TGeosphera& b, int adjWidth);
 
 // The mirror join of a half mesh, in place: the same result as
 //     Q := copy of mesh; MirrorMesh(mesh, Q, 1, mapAxis); AppendMesh(mesh, Q, adjWidth)
-// without the copy.  adjWidth <= 0 skips the adjacency rebuild.
+// without the copy, except that an empty vn, select, map or vertex stays
+// empty (for builders that fill it later).  adjWidth <= 0 skips the
+// adjacency rebuild.
 void JoinMirrorHalf(TGeosphera& mesh, Axis3& mapAxis, int adjWidth);
 
 // ---- Texture coordinates and the standard rebuild ----------------------

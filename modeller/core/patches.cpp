@@ -33,7 +33,10 @@ namespace {
 
 constexpr int32_t kUsedEdge = 2;
 
-uint64_t edgeKey(const TGLInt& e) { return uint64_t(uint32_t(e[0])) << 32 | uint32_t(e[1]); }
+uint64_t edgeKey(const TGLInt& e)
+{
+    return uint64_t(uint32_t(e[0])) << 32 | uint32_t(e[1]);
+}
 
 }  // namespace
 
@@ -67,8 +70,9 @@ bool GrowPatches(TGeosphera& mesh, SceneServices& services, uint32_t seed)
                 candidates.clear();
                 for (int e = 0; e < 3; ++e) {
                     const uint64_t key = edgeKey(mesh.edg[3 * sp + e]);
-                    auto range = std::equal_range(byEdge.begin(), byEdge.end(), std::pair{key, 0u},
-                                                  [](const auto& x, const auto& y) { return x.first < y.first; });
+                    auto range =
+                        std::equal_range(byEdge.begin(), byEdge.end(), std::pair{key, 0u},
+                                         [](const auto& x, const auto& y) { return x.first < y.first; });
                     for (auto it = range.first; it != range.second; ++it) candidates.push_back(it->second);
                 }
                 std::sort(candidates.begin(), candidates.end());

@@ -1,5 +1,6 @@
 #include "picture.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -9,28 +10,39 @@ namespace tavro {
 
 namespace {
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string quoted(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
 
 }  // namespace
 
 PictureMessage pictureErrorMessage(PictureError error, const std::string& fileName)
 {
     switch (error) {
-        case PictureError::kNone: return {};
-        case PictureError::kBmpOpen: return {"Error opening " + fileName, "BMP Unit"};
-        case PictureError::kBmpPalette: return {"Error reading palette", "BMP Unit"};
-        case PictureError::kBmpData: return {"Error reading bitmap data", "BMP Unit"};
-        case PictureError::kJpegRead: return {"Couldn't load JPG - " + quoted(fileName), "BMP Unit"};
-        case PictureError::kTgaNotFound: return {"File not found  - " + fileName, "TGA Texture"};
+        case PictureError::kNone:
+            return {};
+        case PictureError::kBmpOpen:
+            return {"Error opening " + fileName, "BMP Unit"};
+        case PictureError::kBmpPalette:
+            return {"Error reading palette", "BMP Unit"};
+        case PictureError::kBmpData:
+            return {"Error reading bitmap data", "BMP Unit"};
+        case PictureError::kJpegRead:
+            return {"Couldn't load JPG - " + quoted(fileName), "BMP Unit"};
+        case PictureError::kTgaNotFound:
+            return {"File not found  - " + fileName, "TGA Texture"};
         case PictureError::kTgaType:
-            return {"Couldn't load " + quoted(fileName) + ". Only 24 and 32bit TGA supported.", "TGA File Error"};
+            return {"Couldn't load " + quoted(fileName) + ". Only 24 and 32bit TGA supported.",
+                    "TGA File Error"};
         case PictureError::kTgaColorMapped:
             return {"Couldn't load " + quoted(fileName) + ". Colormapped TGA files not supported.",
                     "TGA File Error"};
         case PictureError::kTgaDepth:
             return {"Couldn't load " + quoted(fileName) + ". Only 24 and 32 bit TGA files supported.",
                     "TGA File Error"};
-        case PictureError::kTgaData: return {"Couldn't read file " + quoted(fileName) + ".", "TGA File Error"};
+        case PictureError::kTgaData:
+            return {"Couldn't read file " + quoted(fileName) + ".", "TGA File Error"};
     }
     return {};
 }
@@ -51,6 +63,9 @@ bool readWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes)
     if (!ok) bytes.clear();
     return ok;
 }
+
+// note: the word shuffles below read pixels as little-endian words.
+static_assert(std::endian::native == std::endian::little);
 
 void swapRedBlue(const uint8_t* src, uint8_t* dst, size_t count, int bytesPerPixel)
 {
@@ -73,7 +88,8 @@ void swapRedBlue(const uint8_t* src, uint8_t* dst, size_t count, int bytesPerPix
         std::memcpy(&w2, src + 3 * i + 8, 4);
         // in:  w0 = B0 G0 R0 B1, w1 = G1 R1 B2 G2, w2 = R2 B3 G3 R3 (low byte first)
         // out: o0 = R0 G0 B0 R1, o1 = G1 B1 R2 G2, o2 = B2 R3 G3 B3
-        const uint32_t o0 = ((w0 >> 16) & 0xFF) | (w0 & 0xFF00) | ((w0 & 0xFF) << 16) | ((w1 >> 8 & 0xFF) << 24);
+        const uint32_t o0 =
+            ((w0 >> 16) & 0xFF) | (w0 & 0xFF00) | ((w0 & 0xFF) << 16) | ((w1 >> 8 & 0xFF) << 24);
         const uint32_t o1 = (w1 & 0xFF) | ((w0 >> 24) << 8) | ((w2 & 0xFF) << 16) | ((w1 >> 24) << 24);
         const uint32_t o2 = ((w1 >> 16) & 0xFF) | ((w2 >> 24) << 8) | (((w2 >> 16) & 0xFF) << 16) |
                             (((w2 >> 8) & 0xFF) << 24);

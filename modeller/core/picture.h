@@ -31,15 +31,15 @@ inline constexpr uint32_t kMaxPictureSide = 65535;
 // Why a picture could not be read.  Each maps to one message text and caption.
 enum class PictureError {
     kNone,
-    kBmpOpen,           // the BMP file cannot be opened
-    kBmpPalette,        // the colour table is short
-    kBmpData,           // the pixel data is short, or the BMP is of a kind we do not read
-    kJpegRead,          // the JPEG file cannot be read or decoded
-    kTgaNotFound,       // the TGA file does not exist
-    kTgaType,           // image type other than 2 and 10
-    kTgaColorMapped,    // colour map type other than 0
-    kTgaDepth,          // depth other than 24 and 32 bits
-    kTgaData,           // the pixel data is short, overruns or the file cannot be read
+    kBmpOpen,         // the BMP file cannot be opened
+    kBmpPalette,      // the colour table is short
+    kBmpData,         // the pixel data is short, or the BMP is of a kind we do not read
+    kJpegRead,        // the JPEG file cannot be read or decoded
+    kTgaNotFound,     // the TGA file does not exist
+    kTgaType,         // image type other than 2 and 10
+    kTgaColorMapped,  // colour map type other than 0
+    kTgaDepth,        // depth other than 24 and 32 bits
+    kTgaData,         // the pixel data is short, overruns or the file cannot be read
 };
 
 // A picture or the reason there is none.
@@ -69,7 +69,10 @@ bool readWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes);
 void swapRedBlue(const uint8_t* src, uint8_t* dst, size_t count, int bytesPerPixel);
 
 // Little-endian readers for header fields; `p` must hold the bytes.
-inline uint16_t readLE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t readLE16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t readLE32(const uint8_t* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);

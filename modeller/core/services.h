@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tavro {
@@ -80,6 +81,23 @@ public:
     {
         (void)scene;
         (void)texture;
+    }
+
+    // Sculpt stroke hooks (the 3D view's mouse handlers call them):
+    // write the selected element's live mesh as the next undo level
+    // (`TakeUndoLevel`, which sets `PendingUndoVertex` to -1 when it writes
+    // one); mouse down passes its picked vertex, mouse up nothing;
+    virtual void takeUndoLevel(std::optional<int32_t> mouseDownVertex) { (void)mouseDownVertex; }
+    // in paint mode, stamp the texture editor's brush at texel (x, y) as if
+    // the mouse had moved over the editor surface with this Shift and button
+    // state and been released there; the 3D view's context is current again
+    // on return.
+    virtual void paintStrokeAt(int x, int y, bool shift, bool leftButton)
+    {
+        (void)x;
+        (void)y;
+        (void)shift;
+        (void)leftButton;
     }
 };
 

@@ -40,7 +40,7 @@ public:
     {
         while (count > 0) {
             const uint32_t n = segment(count);
-            swapRedBlue(src, rowAt() , n, bpp_);
+            swapRedBlue(src, rowAt(), n, bpp_);
             src += size_t(n) * bpp_;
             advance(n, count);
         }
@@ -88,7 +88,7 @@ private:
 
 }  // namespace
 
-PictureResult decodeTga(std::span<const uint8_t> bytes)
+PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse)
 {
     if (bytes.size() < kHeaderSize) return failure(PictureError::kTgaData, "short header");
     const uint8_t* h = bytes.data();
@@ -123,7 +123,15 @@ PictureResult decodeTga(std::span<const uint8_t> bytes)
     r.picture.width = width;
     r.picture.height = height;
     r.picture.channels = uint32_t(bpp);
+    r.picture.pixels = std::move(reuse);
     r.picture.pixels.resize(r.picture.rowStride() * height);
+    // Pad bytes at the row ends are zero whatever the storage held.
+    const size_t rowBytes = size_t(width) * bpp;
+    if (r.picture.rowStride() != rowBytes) {
+        for (uint32_t y = 0; y < height; ++y)
+            std::memset(r.picture.pixels.data() + y * r.picture.rowStride() + rowBytes, 0,
+                        r.picture.rowStride() - rowBytes);
+    }
     PixelCursor out(r.picture, bpp);
 
     if (imageType == kTypeRaw) {
@@ -136,13 +144,16 @@ PictureResult decodeTga(std::span<const uint8_t> bytes)
         if (i >= available) return failure(PictureError::kTgaData, "run-length data ends early");
         const uint8_t packet = src[i++];
         const uint64_t count = (packet & 0x7F) + 1;
-        if (count > out.left()) return failure(PictureError::kTgaData, "run-length packet overruns the picture");
+        if (count > out.left())
+            return failure(PictureError::kTgaData, "run-length packet overruns the picture");
         if (packet & 0x80) {
-            if (size_t(bpp) > available - i) return failure(PictureError::kTgaData, "run-length data ends early");
+            if (size_t(bpp) > available - i)
+                return failure(PictureError::kTgaData, "run-length data ends early");
             out.fill(src + i, count);
             i += size_t(bpp);
         } else {
-            if (count * bpp > available - i) return failure(PictureError::kTgaData, "run-length data ends early");
+            if (count * bpp > available - i)
+                return failure(PictureError::kTgaData, "run-length data ends early");
             out.copy(src + i, count);
             i += size_t(count * bpp);
         }
@@ -178,7 +189,8 @@ std::string encodeTga(const Picture& picture, const TgaWriteOptions& options)
     std::string stored(size_t(picture.width) * picture.height * bpp, '\0');
     for (uint32_t y = 0; y < picture.height; ++y)
         swapRedBlue(picture.pixels.data() + y * picture.rowStride(),
-                    reinterpret_cast<uint8_t*>(stored.data()) + size_t(y) * picture.width * bpp, picture.width, bpp);
+                    reinterpret_cast<uint8_t*>(stored.data()) + size_t(y) * picture.width * bpp,
+                    picture.width, bpp);
 
     if (!options.runLength) {
         out += stored;
@@ -186,7 +198,9 @@ std::string encodeTga(const Picture& picture, const TgaWriteOptions& options)
         // Greedy packets: a run of two or more equal pixels becomes a run
         // packet, everything between runs raw packets; both cross row ends.
         const size_t n = size_t(picture.width) * picture.height;
-        auto same = [&](size_t a, size_t b) { return std::memcmp(&stored[a * bpp], &stored[b * bpp], bpp) == 0; };
+        auto same = [&](size_t a, size_t b) {
+            return std::memcmp(&stored[a * bpp], &stored[b * bpp], bpp) == 0;
+        };
         size_t i = 0;
         while (i < n) {
             size_t run = 1;

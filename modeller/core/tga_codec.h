@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "picture.h"
 
@@ -20,16 +21,17 @@ namespace tavro {
 // kTgaDepth for pictures of another kind, and with kTgaData when the header
 // or the pixel data is short or run-length packets would run past the last
 // pixel.  Never reads or writes outside its buffers.
-PictureResult decodeTga(std::span<const uint8_t> bytes);
+// `reuse`: storage whose memory the pixels may take over (content ignored).
+PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse = {});
 
 // Reads and decodes a TGA file: kTgaNotFound when no such file exists,
 // kTgaData when it exists but cannot be read.
 PictureResult loadTgaFile(const std::string& fileName);
 
 struct TgaWriteOptions {
-    bool runLength = false;     // image type 10 instead of 2
-    std::string_view imageId;   // the image ID field (at most 255 bytes)
-    bool footer = true;         // the 26-byte TGA 2.0 footer with no extension area
+    bool runLength = false;    // image type 10 instead of 2
+    std::string_view imageId;  // the image ID field (at most 255 bytes)
+    bool footer = true;        // the 26-byte TGA 2.0 footer with no extension area
 };
 
 // A TGA of an RGB (24-bit) or RGBA (32-bit, 8 alpha bits) picture, rows

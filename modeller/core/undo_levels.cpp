@@ -1,16 +1,11 @@
 #include "undo_levels.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "lz_codec.h"
+#include "undo_level_io.h"
 
 namespace tavro {
 
@@ -28,17 +23,6 @@ int32_t load32(const uint8_t* p)
     return x;
 }
 
-// Appends the first `count` entries of `a` as raw bytes, zeros for entries
-// the array lacks.
-template <class T>
-void appendArray(std::vector<uint8_t>& out, const std::vector<T>& a, size_t count)
-{
-    const size_t have = std::min(a.size(), count);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(a.data());
-    out.insert(out.end(), bytes, bytes + have * sizeof(T));
-    out.resize(out.size() + (count - have) * sizeof(T), 0);
-}
-
 // Fills `a` with `count` entries from the raw bytes at `bytes`.
 template <class T>
 void readArray(std::vector<T>& a, const uint8_t* bytes, size_t count)
@@ -49,53 +33,35 @@ void readArray(std::vector<T>& a, const uint8_t* bytes, size_t count)
 
 size_t countOf(int32_t n) { return n > 0 ? size_t(n) : 0; }
 
-// Reads a whole regular file.  Missing when it does not exist.
-LevelError readFile(const fs::path& path, std::vector<uint8_t>& bytes)
+// Level number of the ring's spare files while it shifts ("0temp_0.dat"):
+// level 0 is never a level of its own.
+constexpr int32_t kSpareLevel = 0;
+
+std::vector<uint8_t> gathered(const undo_io::Pieces& pieces)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? LevelError::Missing : LevelError::ReadFailed;
-    struct stat st {};
-    LevelError result = LevelError::None;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        result = LevelError::ReadFailed;
-    } else {
-        bytes.resize(size_t(st.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            done += size_t(got);
-        }
-        bytes.resize(done);  // a file that shrank meanwhile is read as it is now
-    }
-    ::close(fd);
-    return result;
+    std::vector<uint8_t> out(undo_io::contentSize(pieces));
+    undo_io::gather(pieces, out.data());
+    return out;
 }
 
-// Writes `bytes` as the whole content of `path`.
-bool writeFile(const fs::path& path, std::span<const uint8_t> bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return (std::fclose(file) == 0) && written;
-}
-
-// Writes one level file in the asked form and records that form.
-bool writeLevelFile(Scene& scene, const fs::path& folder, const std::string& name,
-                    const std::vector<uint8_t>& content, bool pack)
+// Writes one level file in the asked form and records that form.  Plain
+// files go straight from the mesh's arrays; packed ones are gathered first.
+bool writeLevelFile(Scene& scene, const fs::path& path, const undo_io::Pieces& content, bool pack)
 {
     bool ok;
     if (pack) {
-        std::vector<uint8_t> packed;
-        packed.reserve(4 + LzCompressBound(content.size()));
-        CompressStream(content, packed);
-        ok = writeFile(folder / name, packed);
+        const size_t size = undo_io::contentSize(content);
+        undo_io::ScratchBuffer plain(size);
+        undo_io::gather(content, plain.data());
+        undo_io::ScratchBuffer packed(4 + LzCompressBound(size));
+        const size_t blockSize = LzCompress(plain.data(), size, packed.data() + 4);
+        const int32_t P = int32_t(blockSize);
+        std::memcpy(packed.data(), &P, 4);
+        ok = undo_io::writeBytes(path, {packed.data(), 4 + blockSize});
     } else {
-        ok = writeFile(folder / name, content);
+        ok = undo_io::writePieces(path, content);
     }
-    scene.UndoFilePacked[name] = pack;
+    scene.UndoFilePacked[path.filename().string()] = pack;
     return ok;
 }
 
@@ -108,11 +74,11 @@ void removeLevelFile(Scene& scene, const fs::path& folder, const std::string& na
 
 // Renames a level file; a failed rename is ignored.  The recorded form moves
 // with the file.
-void renameLevelFile(Scene& scene, const fs::path& folder, const std::string& from, const std::string& to)
+bool renameLevelFile(Scene& scene, const fs::path& folder, const std::string& from, const std::string& to)
 {
     std::error_code ec;
     fs::rename(folder / from, folder / to, ec);
-    if (ec) return;
+    if (ec) return false;
     auto it = scene.UndoFilePacked.find(from);
     if (it == scene.UndoFilePacked.end()) {
         scene.UndoFilePacked.erase(to);
@@ -120,6 +86,7 @@ void renameLevelFile(Scene& scene, const fs::path& folder, const std::string& fr
         scene.UndoFilePacked[to] = it->second;
         scene.UndoFilePacked.erase(from);
     }
+    return true;
 }
 
 // The form to read a level file in: as written in this run, else `fallback`.
@@ -174,35 +141,20 @@ std::string LevelAttributeName(int32_t element, int32_t level)
 
 std::vector<uint8_t> LevelGeometryContent(const TGeosphera& mesh)
 {
-    const size_t V = countOf(mesh.vertices_num);
-    std::vector<uint8_t> out;
-    out.reserve(8 + 24 * V);
-    out.resize(8);
-    std::memcpy(out.data(), &mesh.faces_num, 4);
-    std::memcpy(out.data() + 4, &mesh.vertices_num, 4);
-    appendArray(out, mesh.v, V);
-    appendArray(out, mesh.vn, V);
-    return out;
+    return gathered(undo_io::geometryPieces(mesh));
 }
 
 std::vector<uint8_t> LevelAttributeContent(const TGeosphera& mesh)
 {
-    const size_t V = countOf(mesh.vertices_num);
-    const size_t F = countOf(mesh.faces_num);
-    std::vector<uint8_t> out;
-    out.reserve(9 * V + 4 * F);
-    appendArray(out, mesh.map, V);
-    appendArray(out, mesh.f, F);
-    appendArray(out, mesh.select, V);
-    return out;
+    return gathered(undo_io::attributePieces(mesh));
 }
 
 LevelError SaveLevel(Scene& scene, const TGeosphera& mesh, int32_t N, bool Pack, const fs::path& folder)
 {
     const std::string geometryName = LevelGeometryName(scene.SelIndex, N);
     const std::string attributeName = LevelAttributeName(scene.SelIndex, N);
-    bool ok = writeLevelFile(scene, folder, geometryName, LevelGeometryContent(mesh), Pack);
-    ok = ok && writeLevelFile(scene, folder, attributeName, LevelAttributeContent(mesh), Pack);
+    bool ok = writeLevelFile(scene, folder / geometryName, undo_io::geometryPieces(mesh), Pack);
+    ok = ok && writeLevelFile(scene, folder / attributeName, undo_io::attributePieces(mesh), Pack);
     if (ok) return LevelError::None;
     // note: a half-written level would read as a damaged one; leave none.
     removeLevelFile(scene, folder, geometryName);
@@ -268,8 +220,8 @@ LevelError LoadLevel(Scene& scene, TGeosphera& mesh, int32_t N, bool Pack, const
     const std::string geometryName = LevelGeometryName(scene.SelIndex, N);
     const std::string attributeName = LevelAttributeName(scene.SelIndex, N);
     std::vector<uint8_t> geometry, attributes;
-    if (LevelError e = readFile(folder / geometryName, geometry); e != LevelError::None) return e;
-    if (LevelError e = readFile(folder / attributeName, attributes); e != LevelError::None) {
+    if (LevelError e = undo_io::readFile(folder / geometryName, geometry); e != LevelError::None) return e;
+    if (LevelError e = undo_io::readFile(folder / attributeName, attributes); e != LevelError::None) {
         return e == LevelError::Missing ? LevelError::NoAttributes : e;
     }
     return RestoreLevel(mesh, geometry, packedForm(scene, geometryName, Pack), attributes,
@@ -298,13 +250,30 @@ TakeResult TakeUndoLevel(Scene& scene, const fs::path& folder, std::optional<int
     } else {
         // Ring full: drop level 3, move the others one down, write the newest on top.
         if (mouseDownVertex && *mouseDownVertex >= scene.live(e).vertices_num) return TakeResult::Skipped;
-        removeLevelFile(scene, folder, LevelGeometryName(e, kFirstUndoLevel));
-        removeLevelFile(scene, folder, LevelAttributeName(e, kFirstUndoLevel));
-        for (int32_t k = kFirstUndoLevel; k <= scene.LevelCount - 2; ++k) {
+        const int32_t top = scene.LevelCount - 1;
+        // note: the dropped level's files are kept aside and rewritten as the
+        // new top level, which spares the file system freeing and allocating
+        // a whole level per stroke; any that cannot be kept is deleted.
+        // With level 3 itself on top it is simply rewritten.
+        const bool shifts = top > kFirstUndoLevel;
+        for (auto name : {LevelGeometryName, LevelAttributeName}) {
+            if (top == kFirstUndoLevel) break;
+            if (!shifts || !renameLevelFile(scene, folder, name(e, kFirstUndoLevel), name(e, kSpareLevel))) {
+                removeLevelFile(scene, folder, name(e, kFirstUndoLevel));
+            }
+        }
+        for (int32_t k = kFirstUndoLevel; k < top; ++k) {
             renameLevelFile(scene, folder, LevelGeometryName(e, k + 1), LevelGeometryName(e, k));
             renameLevelFile(scene, folder, LevelAttributeName(e, k + 1), LevelAttributeName(e, k));
         }
-        if (SaveLevel(scene, scene.live(e), scene.LevelCount - 1, pack, folder) != LevelError::None) {
+        if (shifts) {
+            for (auto name : {LevelGeometryName, LevelAttributeName}) {
+                if (!renameLevelFile(scene, folder, name(e, kSpareLevel), name(e, top))) {
+                    removeLevelFile(scene, folder, name(e, kSpareLevel));
+                }
+            }
+        }
+        if (SaveLevel(scene, scene.live(e), top, pack, folder) != LevelError::None) {
             return TakeResult::Failed;
         }
     }

@@ -36,8 +36,8 @@ uint32_t CreateTexture(Scene& scene, uint16_t width, uint16_t height, GLenum for
 {
     GLSurface& surface = currentSurface();
     uint32_t name;
-    const bool haveSelected =
-        scene.SelIndex >= 0 && size_t(scene.SelIndex) < scene.Geospheres.size() && scene.Geospheres[scene.SelIndex].size() > 1;
+    const bool haveSelected = scene.SelIndex >= 0 && size_t(scene.SelIndex) < scene.Geospheres.size() &&
+                              scene.Geospheres[scene.SelIndex].size() > 1;
     if (scene.CurrentTex < kNameCounterLimit || !haveSelected) {
         // note: without a selected element there is no texture to reuse, so a
         // name is made even past the limit rather than writing into nothing.
@@ -99,7 +99,8 @@ bool LoadTGATexture(Scene& scene, const std::string& fileName, uint32_t& texture
 bool CreateBlankTexture(const std::filesystem::path& programFolder, int n)
 {
     const std::string bytes = encodeBlankBmp(512, 512);
-    std::ofstream out(programFolder / ("circ" + std::to_string(n) + ".bmp"), std::ios::binary | std::ios::trunc);
+    std::ofstream out(programFolder / ("circ" + std::to_string(n) + ".bmp"),
+                      std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     out.close();
     return bool(out);

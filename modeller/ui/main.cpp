@@ -1,10 +1,12 @@
+// Tavro 3D Modeller: start-up, then the event loop until the main window closes.
 #include <QApplication>
-#include <QLabel>
+
+#include "main_window.h"
+#include "startup.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QLabel label("Tavro 3D Modeller Beta 4.0");
-    label.show();
+    const auto modeller = tavro::startModeller(app, {});
     return app.exec();
 }

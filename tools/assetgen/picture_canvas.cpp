@@ -120,6 +120,9 @@ bool textCovers(std::string_view text, double x, double y)
     return g && g->rows[gy][gx] == '#';
 }
 
-double textWidth(std::string_view text) { return text.empty() ? 0 : 6.0 * text.size() - 1; }
+double textWidth(std::string_view text)
+{
+    return text.empty() ? 0 : 6.0 * text.size() - 1;
+}
 
 }  // namespace tavro::assetgen

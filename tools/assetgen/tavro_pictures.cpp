@@ -22,7 +22,10 @@ constexpr Rgba kClear{1, 1, 1, 0};
 
 // Brushes are white; their alpha is the stamp's shape, so the paint colour
 // shows through unchanged and the alpha weights it.
-Rgba white(double alpha) { return {1, 1, 1, float(alpha)}; }
+Rgba white(double alpha)
+{
+    return {1, 1, 1, float(alpha)};
+}
 
 // (x, y) relative to the centre of a w x h picture, in units of its half
 // shorter side: the unit disc touches the picture's edges.
@@ -39,9 +42,8 @@ Centred centred(double x, double y, uint32_t w, uint32_t h)
 // A hard round dab with a crisp anti-aliased rim.
 Picture roundBrush()
 {
-    return renderPicture(36, 36, 4, 4, [](double x, double y) {
-        return centred(x, y, 36, 36).d <= 0.92 ? white(1) : kClear;
-    });
+    return renderPicture(
+        36, 36, 4, 4, [](double x, double y) { return centred(x, y, 36, 36).d <= 0.92 ? white(1) : kClear; });
 }
 
 // A soft dab: full in the middle, fading to nothing at the rim.
@@ -72,7 +74,8 @@ Picture disformBrush()
     return renderPicture(36, 36, 4, 4, [](double x, double y) {
         const Centred c = centred(x, y, 36, 36);
         const double a = std::atan2(c.v, c.u);
-        const double rim = 0.74 + 0.13 * std::sin(3 * a + 0.4) + 0.08 * std::cos(5 * a - 1.0) + 0.04 * std::sin(7 * a);
+        const double rim =
+            0.74 + 0.13 * std::sin(3 * a + 0.4) + 0.08 * std::cos(5 * a - 1.0) + 0.04 * std::sin(7 * a);
         const double t = c.d / rim;
         return t >= 1 ? kClear : white(smoothstep(1.0, 0.55, t));
     });
@@ -175,7 +178,8 @@ bool shadeBall(double x, double y, double cx, double cy, double r, Rgba& out)
     const double w = std::sqrt(1 - rr);
     // Normal of the sphere, bent by ripples that follow the surface.
     double nx = u, ny = v, nz = w;
-    const double ripple = 0.16 * std::sin(9 * u + 4 * v) * std::cos(7 * v - 3 * w) + 0.08 * std::sin(13 * w + 5 * u);
+    const double ripple =
+        0.16 * std::sin(9 * u + 4 * v) * std::cos(7 * v - 3 * w) + 0.08 * std::sin(13 * w + 5 * u);
     nx += ripple * 0.6;
     ny += ripple * 0.4;
     const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
@@ -191,7 +195,8 @@ bool shadeBall(double x, double y, double cx, double cy, double r, Rgba& out)
     const double rim = std::pow(1 - nz, 3) * 0.35;
     const double base[3] = {0.60, 0.50, 0.50};
     for (int i = 0; i < 3; ++i)
-        out[i] = float(std::min(1.0, base[i] * (0.12 + 0.88 * diffuse) + 0.45 * spec + rim * (i == 2 ? 0.9 : 0.5)));
+        out[i] = float(
+            std::min(1.0, base[i] * (0.12 + 0.88 * diffuse) + 0.45 * spec + rim * (i == 2 ? 0.9 : 0.5)));
     out[3] = 1;
     return true;
 }
@@ -201,8 +206,8 @@ Rgba backdrop(double x, double y, double height, double gx, double gy, double gl
 {
     const double t = y / height;
     const double glow = std::exp(-std::pow(std::hypot(x - gx, y - gy) / glowRadius, 2)) * 0.22;
-    return {float(0.10 - 0.05 * t + glow * 0.55), float(0.12 - 0.05 * t + glow * 0.6), float(0.16 - 0.06 * t + glow),
-            1};
+    return {float(0.10 - 0.05 * t + glow * 0.55), float(0.12 - 0.05 * t + glow * 0.6),
+            float(0.16 - 0.06 * t + glow), 1};
 }
 
 struct TitleLayout {
@@ -213,7 +218,8 @@ struct TitleLayout {
 };
 
 // Backdrop, title band, ball and the two lines of text.
-Rgba titledPicture(double x, double y, double height, const TitleLayout& t, double ballX, double ballY, double ballR)
+Rgba titledPicture(double x, double y, double height, const TitleLayout& t, double ballX, double ballY,
+                   double ballR)
 {
     Rgba c = backdrop(x, y, height, ballX, ballY, ballR * 1.8);
     // The band: a translucent teal strip with bright hairlines at its edges.
@@ -228,27 +234,27 @@ Rgba titledPicture(double x, double y, double height, const TitleLayout& t, doub
     if (shadeBall(x, y, ballX, ballY, ballR, ball)) c = ball;
     // Text with a one-unit drop shadow.
     const char* title = "TAVRO 3D";
-    if (textCovers(title, (x - t.titleX) / t.titleScale, (y - t.titleY) / t.titleScale)) return {0.97f, 0.97f, 0.95f, 1};
+    if (textCovers(title, (x - t.titleX) / t.titleScale, (y - t.titleY) / t.titleScale))
+        return {0.97f, 0.97f, 0.95f, 1};
     if (textCovers(title, (x - t.titleX) / t.titleScale - 0.35, (y - t.titleY) / t.titleScale - 0.35))
         return {0.02f, 0.05f, 0.07f, 1};
-    if (textCovers(t.subtitle, (x - t.subX) / t.subScale, (y - t.subY) / t.subScale)) return {0.75f, 0.92f, 0.95f, 1};
+    if (textCovers(t.subtitle, (x - t.subX) / t.subScale, (y - t.subY) / t.subScale))
+        return {0.75f, 0.92f, 0.95f, 1};
     return c;
 }
 
 Picture splashPicture()
 {
     const TitleLayout t{96, 206, 40, 106, 9, 44, 181, 2.5, "SCULPTING MODELLER"};
-    return renderPicture(749, 282, 3, 3, [&](double x, double y) {
-        return titledPicture(x, y, 282, t, 596, 141, 112);
-    });
+    return renderPicture(749, 282, 3, 3,
+                         [&](double x, double y) { return titledPicture(x, y, 282, t, 596, 141, 112); });
 }
 
 Picture aboutPicture()
 {
     const TitleLayout t{62, 170, 34, 72, 8, 38, 142, 2, "MODELLER BETA 4.0"};
-    return renderPicture(639, 240, 3, 3, [&](double x, double y) {
-        return titledPicture(x, y, 240, t, 520, 100, 82);
-    });
+    return renderPicture(639, 240, 3, 3,
+                         [&](double x, double y) { return titledPicture(x, y, 240, t, 520, 100, 82); });
 }
 
 bool writeBytes(const std::filesystem::path& path, const std::string& bytes)
@@ -267,9 +273,9 @@ bool writeBrushes(const std::filesystem::path& folder)
         Picture (*draw)();
     };
     const Brush brushes[] = {
-        {"round.tga", roundBrush},   {"soft.tga", softBrush},   {"diffuse.tga", diffuseBrush},
+        {"round.tga", roundBrush},     {"soft.tga", softBrush},     {"diffuse.tga", diffuseBrush},
         {"disform.tga", disformBrush}, {"stones.tga", stonesBrush}, {"lines.tga", linesBrush},
-        {"disc.tga", discBrush},     {"star.tga", starBrush},
+        {"disc.tga", discBrush},       {"star.tga", starBrush},
     };
     bool ok = true;
     for (const Brush& b : brushes) ok = writeBytes(folder / b.file, encodeTga(b.draw())) && ok;

@@ -93,6 +93,16 @@ TEST(Ico, ParsesWhatItWritesAndRejectsEveryTruncation)
     }
 }
 
+TEST(ChangeIcon, ChecksumIsTheFoldedWordSumPlusLength)
+{
+    // Words 0xFFFF, 0x0001, the field (counted as zero), a last odd byte 0x07:
+    // 0xFFFF + 0x0001 + 0x0007 = 0x10007, folded 0x0008, plus 9 bytes = 17.
+    const std::string file("\xFF\xFF\x01\x00\xAA\xBB\xCC\xDD\x07", 9);
+    EXPECT_EQ(imageChecksum(file, 4), 17u);
+    // A field at an odd offset zeroes the halves of two words.
+    EXPECT_EQ(imageChecksum(std::string("\x01\x10\x10\x10\x10\x02", 6), 1), 0x0201u + 6);
+}
+
 TEST(ResourceTable, RoundTripsAndRejectsTruncation)
 {
     const ResourceTable table = groupTable(2, 7, 0);

@@ -8,13 +8,22 @@
 namespace tavro {
 namespace {
 
-using test::bytesOf;
 using test::BmpHeader;
+using test::bytesOf;
 
 // Stored colour of pixel (x, y): distinct in every row and column.
-uint8_t blueAt(uint32_t x, uint32_t) { return uint8_t(10 * x + 1); }
-uint8_t greenAt(uint32_t, uint32_t y) { return uint8_t(100 + 7 * y); }
-uint8_t redAt(uint32_t x, uint32_t y) { return uint8_t(200 + x + 3 * y); }
+uint8_t blueAt(uint32_t x, uint32_t)
+{
+    return uint8_t(10 * x + 1);
+}
+uint8_t greenAt(uint32_t, uint32_t y)
+{
+    return uint8_t(100 + 7 * y);
+}
+uint8_t redAt(uint32_t x, uint32_t y)
+{
+    return uint8_t(200 + x + 3 * y);
+}
 
 // Pixel rows of a w x h picture as stored: blue, green, red, rows padded
 // with zeros to 4 bytes (`padByte` lets a test dirty the padding).
@@ -49,7 +58,8 @@ void expectPicture(const PictureResult& r, uint32_t w, uint32_t h)
             EXPECT_EQ(p[1], greenAt(x, y));
             EXPECT_EQ(p[2], blueAt(x, y));
         }
-        for (size_t i = w * 3; i < stride; ++i) EXPECT_EQ(r.picture.pixels[y * stride + i], 0) << "pad of row " << y;
+        for (size_t i = w * 3; i < stride; ++i)
+            EXPECT_EQ(r.picture.pixels[y * stride + i], 0) << "pad of row " << y;
     }
 }
 

@@ -43,7 +43,8 @@ TEST(MeshUtils, FullAdjacencyRowDropsLaterCorners)
     BuildCornerAdjacency(mesh, 6);
     ASSERT_EQ(mesh.adj.size(), 8u);
     const auto centre = mesh.adj[0];
-    EXPECT_EQ(std::vector<uint32_t>(centre.begin(), centre.end()), (std::vector<uint32_t>{0, 3, 6, 9, 12, 15}));
+    EXPECT_EQ(std::vector<uint32_t>(centre.begin(), centre.end()),
+              (std::vector<uint32_t>{0, 3, 6, 9, 12, 15}));
     const auto rim = mesh.adj[1];  // corner 1 of triangle 0 and corner 20 of triangle 6
     EXPECT_EQ(std::vector<uint32_t>(rim.begin(), rim.end()),
               (std::vector<uint32_t>{1, 20, kEmptySlot, kEmptySlot, kEmptySlot, kEmptySlot}));
@@ -161,7 +162,7 @@ TEST(MeshUtils, WeldByDistanceIncludesTheTolerance)
             continue;
         }
         EXPECT_EQ(mesh.f, (Tfaces{0, 1, 2, 0, 1, 2}));
-        EXPECT_EQ(mesh.v[0], (TGLCoord{0, 0, 0}));  // the earlier vertex stays
+        EXPECT_EQ(mesh.v[0], (TGLCoord{0, 0, 0}));          // the earlier vertex stays
         EXPECT_EQ(mesh.v[3], (TGLCoord{c.gap / 2, 0, 0}));  // the later one moves to the midpoint
         EXPECT_EQ(mesh.select, (TSelect{0, 0, 0, 1, 1, 1}));
     }

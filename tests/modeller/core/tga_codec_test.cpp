@@ -92,8 +92,10 @@ TEST(TgaCodec, RunLengthWriterMatchesUncompressed)
     p.pixels.assign(p.rowStride() * p.height, 0);
     for (uint32_t y = 0; y < p.height; ++y)
         for (uint32_t x = 0; x < p.width; ++x)
-            for (int c = 0; c < 3; ++c) p.pixels[y * p.rowStride() + 3 * x + c] = uint8_t(x < 4 ? 9 * c : x * y + c);
-    const std::string raw = encodeTga(p), rle = encodeTga(p, {.runLength = true, .imageId = {}, .footer = true});
+            for (int c = 0; c < 3; ++c)
+                p.pixels[y * p.rowStride() + 3 * x + c] = uint8_t(x < 4 ? 9 * c : x * y + c);
+    const std::string raw = encodeTga(p),
+                      rle = encodeTga(p, {.runLength = true, .imageId = {}, .footer = true});
     EXPECT_LT(rle.size(), raw.size());
     const PictureResult a = decodeTga(bytesOf(raw)), b = decodeTga(bytesOf(rle));
     ASSERT_TRUE(a.ok() && b.ok());
@@ -146,7 +148,8 @@ TEST(TgaCodec, RefusesTruncatedFilesAtEveryLength)
 {
     const std::string files[] = {
         tgaHeader(2, 3, 2, 24, 4) + "abcd" + storedPixels(6, 3),
-        tgaHeader(10, 3, 2, 32, 4) + "abcd" + char(0x82) + storedPixel(1, 4) + char(0x02) + storedPixels(3, 4),
+        tgaHeader(10, 3, 2, 32, 4) + "abcd" + char(0x82) + storedPixel(1, 4) + char(0x02) +
+            storedPixels(3, 4),
     };
     for (const std::string& file : files) {
         ASSERT_TRUE(decodeTga(bytesOf(file)).ok());
@@ -185,9 +188,10 @@ TEST(PictureMessages, TextsAndCaptions)
         {PictureError::kBmpData, "Error reading bitmap data", "BMP Unit"},
         {PictureError::kJpegRead, "Couldn't load JPG - \"/p/brush.tga\"", "BMP Unit"},
         {PictureError::kTgaNotFound, "File not found  - /p/brush.tga", "TGA Texture"},
-        {PictureError::kTgaType, "Couldn't load \"/p/brush.tga\". Only 24 and 32bit TGA supported.", "TGA File Error"},
-        {PictureError::kTgaColorMapped, "Couldn't load \"/p/brush.tga\". Colormapped TGA files not supported.",
+        {PictureError::kTgaType, "Couldn't load \"/p/brush.tga\". Only 24 and 32bit TGA supported.",
          "TGA File Error"},
+        {PictureError::kTgaColorMapped,
+         "Couldn't load \"/p/brush.tga\". Colormapped TGA files not supported.", "TGA File Error"},
         {PictureError::kTgaDepth, "Couldn't load \"/p/brush.tga\". Only 24 and 32 bit TGA files supported.",
          "TGA File Error"},
         {PictureError::kTgaData, "Couldn't read file \"/p/brush.tga\".", "TGA File Error"},
@@ -197,6 +201,24 @@ TEST(PictureMessages, TextsAndCaptions)
         EXPECT_EQ(m.text, c.text);
         EXPECT_EQ(m.caption, c.caption);
     }
+}
+
+}  // namespace
+}  // namespace tavro
+
+namespace tavro {
+namespace {
+
+// Storage handed back for reuse may hold anything: row padding must still
+// come out zero and the pixels right.
+TEST(TgaCodec, ReusedStorageGivesTheSamePicture)
+{
+    const std::string file = tgaHeader(10, 5, 3, 24) + char(0x8E) + storedPixel(4, 3);
+    const PictureResult fresh = decodeTga(bytesOf(file));
+    const PictureResult reused = decodeTga(bytesOf(file), std::vector<uint8_t>(100, 0xEE));
+    ASSERT_TRUE(fresh.ok() && reused.ok());
+    EXPECT_EQ(reused.picture.pixels, fresh.picture.pixels);
+    EXPECT_EQ(fresh.picture.pixels[15], 0);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ protected:
     }
 
     Scene scene;
-    RecordingServices services;
+    FrameServices services;
     GLSurface view{"PanelCentro"};
 };
 

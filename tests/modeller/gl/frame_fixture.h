@@ -18,7 +18,7 @@
 
 namespace tavro::test {
 
-class RecordingServices : public SceneServices {
+class FrameServices : public SceneServices {
 public:
     void showError(const std::string& text, const std::string&) override { errors.push_back(text); }
     bool paintToolsVisible() override { return paintTools; }
@@ -148,7 +148,7 @@ protected:
     }
 
     Scene scene;
-    RecordingServices services;
+    FrameServices services;
     GLSurface surface_{"PanelCentro"};
 };
 

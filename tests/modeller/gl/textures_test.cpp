@@ -19,7 +19,7 @@ struct Message {
     std::string text, caption;
 };
 
-class RecordingServices : public SceneServices {
+class TextureMessages : public SceneServices {
 public:
     void showMessage(const std::string& text, const std::string& caption) override
     {
@@ -62,7 +62,10 @@ protected:
         scene.services = &services;
     }
 
-    std::string write(const std::string& name, const std::string& bytes) { return dir.write(name, bytes).string(); }
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        return dir.write(name, bytes).string();
+    }
 
     // Level `level` of texture `name` of the surface, tightly packed.
     std::vector<uint8_t> image(uint32_t name, GLenum format, int level = 0)
@@ -93,7 +96,7 @@ protected:
 
     GLSurface surface{"3D view"};
     Scene scene;
-    RecordingServices services;
+    TextureMessages services;
     test::TempDir dir;
 };
 
@@ -167,7 +170,9 @@ TEST_F(TexturesTest, TgaPicturesOfBothDepths)
     uint32_t a = 0, b = 0, c = 0;
     LoadTexture(scene, write("rgb.tga", encodeTga(rgb)), a);
     LoadTexture(scene, write("rgba.TGA", encodeTga(rgba)), b);
-    LoadTexture(scene, write("id.tga", encodeTga(rgba, {.runLength = true, .imageId = "0123456789", .footer = true})), c);
+    LoadTexture(
+        scene, write("id.tga", encodeTga(rgba, {.runLength = true, .imageId = "0123456789", .footer = true})),
+        c);
     ASSERT_TRUE(services.messages.empty());
     EXPECT_EQ(image(a, GL_RGB), tight(rgb));
     EXPECT_EQ(levelSize(a, GL_TEXTURE_WIDTH, 1), 0) << "RGB textures have no mipmaps";
@@ -201,9 +206,12 @@ TEST_F(TexturesTest, FailuresShowTheirMessageAndChangeNothing)
     } cases[] = {
         {dir.file("none.bmp").string(), {"Error opening " + dir.file("none.bmp").string(), "BMP Unit"}},
         {shortBmp, {"Error reading bitmap data", "BMP Unit"}},
-        {dir.file("none.jpg").string(), {"Couldn't load JPG - \"" + dir.file("none.jpg").string() + "\"", "BMP Unit"}},
-        {dir.file("none.tga").string(), {"File not found  - " + dir.file("none.tga").string(), "TGA Texture"}},
-        {badTga, {"Couldn't load \"" + badTga + "\". Only 24 and 32 bit TGA files supported.", "TGA File Error"}},
+        {dir.file("none.jpg").string(),
+         {"Couldn't load JPG - \"" + dir.file("none.jpg").string() + "\"", "BMP Unit"}},
+        {dir.file("none.tga").string(),
+         {"File not found  - " + dir.file("none.tga").string(), "TGA Texture"}},
+        {badTga,
+         {"Couldn't load \"" + badTga + "\". Only 24 and 32 bit TGA files supported.", "TGA File Error"}},
     };
     surface.bindTexture(42);
     const GLint bound = boundTexture();

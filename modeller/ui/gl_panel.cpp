@@ -1,0 +1,100 @@
+#include "gl_panel.h"
+
+#include <QResizeEvent>
+#include <QSurfaceFormat>
+#include <cmath>
+
+namespace tavro {
+
+namespace {
+TGLPanel* g_currentPanel = nullptr;
+}
+
+TGLPanel::TGLPanel(const QString& name, int depthBits, int stencilBits, bool doubleBuffer, QWidget* parent)
+    : QOpenGLWidget(parent), surface_(name.toStdString())
+{
+    setObjectName(name);
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setDepthBufferSize(depthBits);
+    format.setStencilBufferSize(stencilBits);
+    format.setSwapBehavior(doubleBuffer ? QSurfaceFormat::DoubleBuffer : QSurfaceFormat::SingleBuffer);
+    setFormat(format);
+    // Keep the framebuffer between frames: a frame is drawn once and stays.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    setMouseTracking(true);
+}
+
+TGLPanel::~TGLPanel()
+{
+    if (g_currentPanel == this) g_currentPanel = nullptr;
+}
+
+bool TGLPanel::ensureContext()
+{
+    if (isValid()) return true;
+    if (size().isEmpty() || !window()->windowHandle()) return false;
+    // A resize event makes the widget create its context and framebuffer,
+    // also while it is hidden.
+    QResizeEvent ev(size(), QSize());
+    QOpenGLWidget::event(&ev);
+    return isValid();
+}
+
+bool TGLPanel::makeSurfaceCurrent()
+{
+    if (!ensureContext()) return false;
+    makeCurrent();
+    setCurrentSurface(surface_);
+    g_currentPanel = this;
+    return true;
+}
+
+int TGLPanel::pixelWidth() const { return int(std::lround(width() * devicePixelRatioF())); }
+int TGLPanel::pixelHeight() const { return int(std::lround(height() * devicePixelRatioF())); }
+
+QPoint TGLPanel::toPixels(QPointF p) const
+{
+    const double r = devicePixelRatioF();
+    return QPoint(int(std::floor(p.x() * r)), int(std::floor(p.y() * r)));
+}
+
+void TGLPanel::resizeGL(int, int)
+{
+    if (onFramebufferReset) onFramebufferReset();
+}
+
+void TGLPanel::resizeEvent(QResizeEvent* e)
+{
+    QOpenGLWidget::resizeEvent(e);
+    if (onResize) onResize();
+}
+
+void TGLPanel::mousePressEvent(QMouseEvent* e)
+{
+    if (onMouseDown) onMouseDown(e);
+}
+
+void TGLPanel::mouseMoveEvent(QMouseEvent* e)
+{
+    if (onMouseMove) onMouseMove(e);
+}
+
+void TGLPanel::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (onMouseUp) onMouseUp(e);
+}
+
+TGLPanel* currentPanel() { return g_currentPanel; }
+
+bool reactivateCurrentPanel()
+{
+    if (!g_currentPanel || !g_currentPanel->isValid()) return false;
+    g_currentPanel->makeCurrent();
+    setCurrentSurface(g_currentPanel->surface());
+    return true;
+}
+
+}  // namespace tavro

@@ -1,0 +1,360 @@
+// The main window's creation and destruction, keys, view presets, the
+// "Symmetry" box, repaint and resize, Exit and About.
+#include "main_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QWindow>
+
+#include "forms.h"
+#include "gl_headers.h"
+#include "gl_panel.h"
+#include "glyph_raster.h"
+#include "numeric.h"
+#include "process_info.h"
+#include "radio_group.h"
+#include "render.h"
+#include "status_bar.h"
+#include "ui_services.h"
+#include "undo_files.h"
+
+namespace tavro {
+
+namespace {
+constexpr int kDesignClientWidth = 1275;
+constexpr int kDesignClientHeight = 687;
+constexpr int kStatusHeight = 19;
+}  // namespace
+
+TFormMain::TFormMain(Scene& scene, std::string programFolder, QWidget* splash)
+    : QWidget(nullptr), scene_(scene), programFolder_(std::move(programFolder)), splash_(splash)
+{
+    setObjectName("FormMain");
+    setWindowTitle("Tavro 3D Modeller Beta 4.0");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    services_ = std::make_unique<UiServices>(*this);
+    scene_.services = services_.get();
+
+    buildLayout();
+    connectHandlers();
+    resize(kDesignClientWidth, MainMenu1->sizeHint().height() + kDesignClientHeight);
+    layoutChrome();
+
+    // The window system window exists from here on, so both drawing
+    // surfaces can get their contexts before the window is first shown.
+    winId();
+    // Key preview: every key reaches the window before the focused control.
+    windowHandle()->installEventFilter(this);
+
+    FormCreate();
+}
+
+TFormMain::~TFormMain()
+{
+    FormDestroy();
+    if (scene_.services == services_.get()) scene_.services = &silentServices();
+}
+
+void TFormMain::setProgressWindow(TFormCria* cria) { services_->setProgressWindow(cria); }
+
+void TFormMain::FormCreate()
+{
+    Scene& s = scene_;
+    // 3D view context and its font.
+    if (PanelCentro->makeSurfaceCurrent()) buildFont(17);
+    // Texture editor context and its font.
+    s.UseDoubleBuffer = false;
+    s.UseColorIndex = false;
+    if (PanelCentroTex->makeSurfaceCurrent()) {
+        buildFont(16);
+        clearEditorSurface();
+    }
+    s.UseDoubleBuffer = true;
+    s.UseColorIndex = false;
+
+    // Scene arrays, view, brush and element defaults.
+    applyStartupValues(s, PanelCentro->pixelWidth(), PanelCentro->pixelHeight(), PanelCentroTex->pixelWidth(),
+                       PanelCentroTex->pixelHeight(), ScrollSize->value());
+    const bool gl = PanelCentro->makeSurfaceCurrent();
+    if (gl) {
+        initLighting();
+        glSelectBuffer(kSelectBufferSize, s.SelectBuffer.data());
+    }
+
+    // The default model.
+    loadDefaultModel();
+    TrimWorkingSet();
+    s.HalfVertexCount = int32_t(Round(s.live(0).vertices_num / 2.0));
+
+    // Brush pictures take the 3D view's texture names 1..9; element 0 shows name 9.
+    loadBrushPictures();
+    s.live(0).tex = 9;
+    bindMeshArrays(s.live(0));
+    if (gl) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    }
+
+    redraw();
+    refreshScreenPoints(s.SelIndex);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+
+    if (PanelCentro->makeSurfaceCurrent()) {
+        glClearColor(0.15f, 0.15f, 0.15f, 0);
+        glClearDepth(1.0);
+        glDisable(GL_DITHER);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+    }
+
+    delete splash_;
+    splash_ = nullptr;
+}
+
+void TFormMain::clearEditorSurface()
+{
+    // The editor surface starts black.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glFlush();
+    PanelCentroTex->present();
+}
+
+void TFormMain::FormDestroy()
+{
+    // The contexts go with their widgets; the undo level files go now.
+    deleteUndoLevelFiles(programFolder_);
+    destroyed_ = true;
+}
+
+void TFormMain::redraw()
+{
+    ++redrawCount_;
+    if (!PanelCentro->makeSurfaceCurrent()) return;
+    RenderScene(scene_, PanelCentro->pixelWidth(), PanelCentro->pixelHeight());
+    PanelCentro->present();
+    ++framesDrawn_;
+}
+
+void TFormMain::FormKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    int brush = -1;
+    switch (key) {
+        case Qt::Key_A: brush = kBrushAdd; break;
+        case Qt::Key_S: brush = kBrushSubtract; break;
+        case Qt::Key_N: brush = kBrushSnake; break;
+        case Qt::Key_M: brush = kBrushMove; break;
+        case Qt::Key_C: brush = kBrushClay; break;
+        default: break;
+    }
+    if (brush >= 0) RadioModel->setItemIndex(brush);  // runs RadioModelClick when the choice changes
+    if (keysDown_.count(Qt::Key_Space)) scene_.SpaceToggle = !scene_.SpaceToggle;
+    if ((shift & Qt::ControlModifier) && keysDown_.count(Qt::Key_Z)) undoStep();
+    if (!(shift & Qt::ShiftModifier)) redraw();
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle()) {
+        if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            keysDown_.insert(k->key());
+            FormKeyDown(k->key(), k->modifiers());
+        } else if (event->type() == QEvent::KeyRelease) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (!k->isAutoRepeat()) keysDown_.erase(k->key());
+        } else if (event->type() == QEvent::FocusOut) {
+            keysDown_.clear();  // releases while another window has the keys are never seen
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormMain::CheckSymClick()
+{
+    if (CheckSym->isChecked() && scene_.selected().tipo == 2) {
+        services_->showMessage("Symmetry not available for imported object.", "Warning");
+        CheckSym->setChecked(false);  // runs this handler again, which clears SymmetryOn
+    } else {
+        scene_.SymmetryOn = CheckSym->isChecked();
+    }
+    redraw();
+}
+
+void TFormMain::ComboPositionChange()
+{
+    static const Rotation3 kPresets[] = {{0, 0, -90}, {0, 0, 180}, {0, 0, 0}, {0, 0, 90}};
+    const int i = ComboPosition->currentIndex();
+    if (i >= 0 && i < 4) scene_.ViewRotation = kPresets[i];
+    redraw();
+}
+
+void TFormMain::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    FormPaint();
+}
+
+void TFormMain::FormPaint()
+{
+    Scene& s = scene_;
+    refreshScreenPoints(s.SelIndex);
+    if (!s.TextureView || !reactivateCurrentPanel()) return;
+
+    // The selected element's texture drawn into whichever surface is current.
+    TGeosphera& m = s.selected();
+    const int w = PanelCentroTex->pixelWidth(), h = PanelCentroTex->pixelHeight();
+    s.EditTexture = m.tex;
+    glEnable(GL_TEXTURE_2D);
+    currentSurface().bindTexture(s.EditTexture);
+    const size_t bytes = size_t(w) * size_t(h) * 3;
+    const bool haveBuffer = size_t(s.SelIndex) < s.TexturePixels.size() &&
+                            !s.TexturePixels[size_t(s.SelIndex)].empty() &&
+                            s.TexturePixels[size_t(s.SelIndex)][0].size() >= bytes;
+    if (m.load == 0) {
+        if (haveBuffer) {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, 3, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                         s.TexturePixels[size_t(s.SelIndex)][0].data());
+        }
+    } else {
+        loadPictureIntoEditTexture(OpenPicture.FileName.toStdString());
+    }
+    glColor3f(1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex2i(0, 0);
+    glTexCoord2f(1, 0), glVertex2i(w, 0);
+    glTexCoord2f(1, 1), glVertex2i(w, h);
+    glTexCoord2f(0, 1), glVertex2i(0, h);
+    glEnd();
+    glColor3f(0, 0, 0);
+    glDisable(GL_TEXTURE_2D);
+    if (haveBuffer) {
+        glRasterPos2i(-5, 5);
+        glDrawPixels(w, h, GL_RGB, GL_UNSIGNED_BYTE, s.TexturePixels[size_t(s.SelIndex)][0].data());
+    }
+    glEnable(GL_TEXTURE_2D);
+    glFlush();
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutChrome();
+    FormResize();
+}
+
+void TFormMain::layoutChrome()
+{
+    const int menuH = MainMenu1->sizeHint().height();
+    MainMenu1->setGeometry(0, 0, width(), menuH);
+    const int clientH = std::max(0, height() - menuH);
+    PanelFundo->setGeometry(0, menuH, width(), clientH);
+    PanelCentro->setGeometry(0, 0, width(), std::max(0, clientH - kStatusHeight));
+    StatusBar1->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
+    StatusBar1->raise();
+}
+
+void TFormMain::FormResize()
+{
+    for (int e = 0; e <= scene_.LastElement; ++e) refreshScreenPoints(e);
+}
+
+void TFormMain::PanelCentroResize()
+{
+    PanelPaint->move(PanelCentro->width() - (PanelPaint->width() + 15), PanelPaint->y());
+    const int64_t halfW = Round(PanelCentro->pixelWidth() / 2.0);
+    const int64_t halfH = Round(PanelCentro->pixelHeight() / 2.0);
+    if (halfH != 0) scene_.FrustumWidth = double(halfW) * scene_.FrustumHeight / double(halfH);
+}
+
+void TFormMain::Exit1Click() { close(); }
+
+void TFormMain::About1Click()
+{
+    if (FormAbout) {
+        FormAbout->show();
+        FormAbout->raise();
+    }
+}
+
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    bool accept = true;
+    FormClose(accept);
+    if (accept) event->accept();
+    else event->ignore();
+}
+
+void TFormMain::FormClose(bool& accept)
+{
+    const auto answer = QMessageBox::question(this, windowTitle(), "You want to save your model?",
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel) {
+        accept = false;
+        return;
+    }
+    if (answer == QMessageBox::Yes && SaveDialog1.Execute(this)) {
+        std::string target = SaveDialog1.FileName.toStdString();
+        const size_t dot = target.rfind('.');
+        if (dot == std::string::npos || target.substr(dot) != ".rvx") target += ".rvx";
+        writeSceneFile(target);
+    }
+    FormDestroy();
+    accept = true;
+}
+
+// ---- Steps served by other parts of the program ----
+
+void TFormMain::bindMeshArrays(TGeosphera& mesh)
+{
+    // Records the drawable vertex count; the client arrays are pointed at
+    // each element by the frame itself.
+    scene_.ArrayVertexCount = int32_t(mesh.v.size());
+}
+
+void TFormMain::buildFont(int pixelHeight)
+{
+#if __has_include("fonts.h")
+    BuildFont(scene_, rasterizeFont(pixelHeight));
+#else
+    (void)pixelHeight;
+#endif
+}
+
+void TFormMain::initLighting() {}
+
+void TFormMain::loadDefaultModel()
+{
+    // Until the model reader is in, start-up takes the reader's failure
+    // path: the message, one retry of the same file, the message again,
+    // and an empty element 0.
+    services_->showMessage("Error Loading Object! Error 57", "Error");
+    services_->showMessage("Error Loading Object! Error 57", "Error");
+}
+
+void TFormMain::loadBrushPictures() { scene_.TextureFileName = "circ0.bmp"; }
+
+void TFormMain::refreshScreenPoints(int element)
+{
+    if (element < 0 || size_t(element) >= scene_.ScreenPoints.size()) return;
+    scene_.ScreenPoints[size_t(element)].clear();
+}
+
+void TFormMain::undoStep() {}
+
+void TFormMain::loadPictureIntoEditTexture(const std::string& fileName) { (void)fileName; }
+
+void TFormMain::writeSceneFile(const std::string& fileName) { (void)fileName; }
+
+}  // namespace tavro

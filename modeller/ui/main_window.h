@@ -1,0 +1,320 @@
+// The modeller's main window: the 3D view with its floating tool panels,
+// the menu and the status bar.  Controls are members with the names the
+// handlers know them by; handlers stay thin and call the scene's code.
+//
+// Files: main_window.cpp (creation, destruction, keys, presets, paint,
+// resize), main_window_layout.cpp (every control), main_window_menu.cpp
+// (menu, status bar, dialogs), panel_drag.cpp (floating panels),
+// main_window_tools.cpp (small tool-panel handlers).
+#pragma once
+
+#include <QWidget>
+#include <QPoint>
+#include <array>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "dialogs.h"
+#include "panel.h"
+#include "scene.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QScrollBar;
+class QSlider;
+class QSpinBox;
+class QToolButton;
+class QLineEdit;
+
+namespace tavro {
+
+class TFloatSpinEdit;
+class TGLPanel;
+class TRadioGroup;
+class TStatusBar;
+class UiServices;
+class TFormAbout;
+class TFormCria;
+
+class TFormMain : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window and runs its creation: contexts, fonts, scene
+    // defaults, default model, brush pictures, the first frame.  The scene
+    // must outlive the window; `programFolder` ends with '/'; `splash`, when
+    // given, is freed as the creation's last step.
+    TFormMain(Scene& scene, std::string programFolder, QWidget* splash = nullptr);
+    ~TFormMain() override;
+
+    Scene& scene() { return scene_; }
+    UiServices& services() { return *services_; }
+    const std::string& ProgramFolder() const { return programFolder_; }
+    void setAboutWindow(TFormAbout* about) { FormAbout = about; }
+    void setProgressWindow(TFormCria* cria);
+
+    // Redraw of the 3D view: makes its surface current, draws one frame
+    // with its size in pixels and shows it.
+    void redraw();
+    // Redraws requested so far (also those that found no GL context).
+    int redrawCount() const { return redrawCount_; }
+    // Frames actually drawn.
+    int framesDrawn() const { return framesDrawn_; }
+    // Binds a mesh's arrays for drawing in the current surface.
+    void bindMeshArrays(TGeosphera& mesh);
+
+    // ---- Window-level handlers ----
+    void FormDestroy();
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void FormPaint();
+    void FormResize();
+    void PanelCentroResize();
+    void CheckSymClick();
+    void ComboPositionChange();
+    void Exit1Click();
+    void About1Click();
+    void FormClose(bool& accept);
+
+    // ---- Brush set-up and view switches ----
+    void RadioModelClick();
+    void ScrollSizeChange();
+    void ScrollRadiusChange();
+    void CheckLineClick();
+    void CheckGridClick();
+    void CheckPointsClick();
+
+    // ---- Floating panels (panel_drag.cpp) ----
+    void PanelMenuMouseDown(QWidget* sender, QMouseEvent* e);
+    void PanelMenuMouseMove(QWidget* sender, QMouseEvent* e);
+    void PanelMenuMouseUp(QWidget* sender, QMouseEvent* e);
+    void PanelModelingMouseDown(QWidget* sender, QMouseEvent* e);
+    void PanelModelingMouseMove(QWidget* sender, QMouseEvent* e);
+    void PanelModelingMouseUp(QWidget* sender, QMouseEvent* e);
+    void PanelPaintMouseDown(QWidget* sender, QMouseEvent* e);
+    void PanelPaintMouseMove(QWidget* sender, QMouseEvent* e);
+    void PanelPaintMouseUp(QWidget* sender, QMouseEvent* e);
+    void PanelTextureMouseDown(QWidget* sender, QMouseEvent* e);
+    void PanelTextureMouseMove(QWidget* sender, QMouseEvent* e);
+    void PanelTextureMouseUp(QWidget* sender, QMouseEvent* e);
+
+    // ---- Tool panels that only show, hide or store a setting (main_window_tools.cpp) ----
+    void Configurao1Click();
+    void SpeedUndoClick();
+    void SpeedSairClick();
+    void SpeedButton2Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void SpeedButton11Click();
+    void SpeedAlphaClick();
+    void SpeedPaintClick();
+    void SpeedCloseClick();
+    void edtBrushSizeChange();
+    void sldRedChange();
+    void BrushPictureClick(int brushIndex);
+    void CheckTextureClick();
+
+    // ---- Status bar (main_window_menu.cpp) ----
+    void StatusBar1DrawPanel(QPainter& canvas, int panel, const QRect& rect);
+
+    // ---- Controls ----
+    TPanel* PanelFundo = nullptr;
+    TGLPanel* PanelCentro = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+
+    // Tool panel
+    TPanel* PanelMenu = nullptr;
+    QGroupBox* GroupCreate = nullptr;
+    QPushButton* ButGeo = nullptr;
+    QLabel* LabFrequency = nullptr;
+    QSpinBox* SpinFreq = nullptr;
+    QGroupBox* GroupVisual = nullptr;
+    QCheckBox* CheckGrid = nullptr;
+    QCheckBox* CheckLine = nullptr;
+    QCheckBox* CheckPoints = nullptr;
+    QCheckBox* CheckSym = nullptr;
+    QComboBox* ComboPosition = nullptr;
+    QGroupBox* GroupMesh = nullptr;
+    QLabel* LabSizeCaption = nullptr;
+    QScrollBar* ScrollSize = nullptr;
+    QLabel* LabSize = nullptr;
+    QLabel* LabRadiusCaption = nullptr;
+    QScrollBar* ScrollRadius = nullptr;
+    QLabel* LabRadius = nullptr;
+    QLabel* LabLevel = nullptr;
+    QLabel* LabSubd = nullptr;
+    QPushButton* SpeedSubdivide = nullptr;
+    QPushButton* ButAdd = nullptr;
+    QPushButton* SpeedEditar = nullptr;
+    QGroupBox* GroupTextures = nullptr;
+    QCheckBox* CheckTexture = nullptr;
+    QPushButton* SpeedEditTex = nullptr;
+    TRadioGroup* RadioTipos = nullptr;
+    TRadioGroup* RadioEixo = nullptr;
+    // Never shown.
+    QToolButton* SpeedButton4 = nullptr;   // "Remesh"
+    QToolButton* SpeedButton9 = nullptr;   // "Parameterization"
+    QToolButton* SpeedLoop = nullptr;      // "Triângulo"
+    QToolButton* SpeedCatmull = nullptr;   // "Quadrado"
+    QToolButton* SpeedCube = nullptr;      // "Cubo"
+
+    // Brush choice
+    TPanel* PanelModeling = nullptr;
+    TRadioGroup* RadioModel = nullptr;
+
+    // Texture editor
+    TPanel* PanelTexture = nullptr;
+    TGLPanel* PanelCentroTex = nullptr;
+    QToolButton* SpeedOnlyTex = nullptr;   // "New Texture"
+    QToolButton* SpeedUVWrap = nullptr;    // "UV unwrap"
+    QToolButton* ButTexture = nullptr;     // "Load Texture"
+    QToolButton* SpeedSave = nullptr;      // "Save Image"
+    QToolButton* SpeedButton11 = nullptr;  // "Close"
+
+    // Add GeoSphere
+    TPanel* PanelAddSphere = nullptr;
+    QGroupBox* GroupAddSphere = nullptr;
+    QLineEdit* EditName = nullptr;
+    TFloatSpinEdit* FloatSpinRaio = nullptr;
+    QSpinBox* SpinEsfera = nullptr;
+    QToolButton* SpeedAdd = nullptr;
+    QToolButton* SpeedButton2 = nullptr;   // "Cancel"
+
+    // Edit elements
+    TPanel* PanelEditSphere = nullptr;
+    QGroupBox* GroupEditSphere = nullptr;
+    QListWidget* ListElementos = nullptr;
+    QGroupBox* GroupName = nullptr;
+    QLineEdit* EditNameEsfera = nullptr;
+    QToolButton* SpeedButton6 = nullptr;   // "Change"
+    QToolButton* SpeedButton1 = nullptr;   // "Dimension"
+    QToolButton* SpeedButton3 = nullptr;   // "Color"
+    QToolButton* SpeedButton5 = nullptr;   // "Position"
+    QToolButton* SpeedDeletar = nullptr;   // "Delete"
+    QToolButton* SpeedButton8 = nullptr;   // "Close"
+
+    // Height map
+    TPanel* PanelAlpha = nullptr;
+    QGroupBox* GroupAlpha = nullptr;
+    QLabel* ImageAlpha = nullptr;
+    QScrollBar* ScrollAlphaInt = nullptr;
+    QToolButton* SpeedImportPict = nullptr;
+    QToolButton* SpeedButton7 = nullptr;   // "Close"
+
+    // Configuration
+    TPanel* PanelConfig = nullptr;
+    QSpinBox* SpinEditUndo = nullptr;
+    QToolButton* SpeedUndo = nullptr;      // "Ok"
+    QToolButton* SpeedSair = nullptr;      // "Close"
+
+    // Paint tools
+    TPanel* PanelPaint = nullptr;
+    TGroupBox* GroupPaint = nullptr;
+    QToolButton* bdefault = nullptr;
+    QToolButton* bsoft = nullptr;
+    QToolButton* bdisform = nullptr;
+    QToolButton* bdiffuse = nullptr;
+    QToolButton* blines = nullptr;
+    QToolButton* bstones = nullptr;
+    QToolButton* bdisc = nullptr;
+    QToolButton* bload = nullptr;
+    TPanel* shpColor = nullptr;
+    QSlider* sldRed = nullptr;
+    QSlider* sldGreen = nullptr;
+    QSlider* sldBlue = nullptr;
+    QSlider* sldAlpha = nullptr;
+    QSlider* edtBrushSize = nullptr;
+    QLabel* LabValueSize = nullptr;
+    QToolButton* SpeedView = nullptr;      // "Texture Viewer"
+    QToolButton* SpeedAlpha = nullptr;     // "HeightMap"
+    QToolButton* SpeedPaint = nullptr;     // "Paint"
+    QToolButton* SpeedClose = nullptr;     // "Exit"
+
+    // Menu
+    QMenu* File1 = nullptr;
+    QAction* Abrir1 = nullptr;       // "Open"
+    QAction* A1 = nullptr;           // "Save As..."
+    QAction* N1 = nullptr;           // " ____________"
+    QAction* Export1 = nullptr;
+    QAction* Import1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Configurao1 = nullptr;  // "Configuration"
+    QMenu* Help1 = nullptr;
+    QAction* About1 = nullptr;
+
+    // Dialogs
+    TFileDialog OpenDialog1{TFileDialog::Open, "Tavro 3D Format(*.rvx)|*.rvx"};
+    TFileDialog SaveDialog1{TFileDialog::Save, "Tavro File (*.rvx)|*.rvx"};
+    TFileDialog OpenDialog2{TFileDialog::Open, "Wavefront OBJ File|*.obj"};
+    TFileDialog SaveDialog2{TFileDialog::Save, "Wavefront OBJ File|*.obj"};
+    TFileDialog OpenPicture{TFileDialog::Open,
+                            "All (*.jpg;*.jpeg;*.bmp)|*.jpg; *.jpeg; *.bmp|JPEG Image File (*.jpeg)|*.jpeg|"
+                            "JPG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp"};
+    TFileDialog SavePicture1{TFileDialog::Save, "Bitmaps (*.bmp)|*.bmp"};
+    TFileDialog OpenPictureDialog1{TFileDialog::Open,
+                                   "All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|Bitmaps (*.bmp)|*.bmp|"
+                                   "JPEG Image File (*.jpg;*.jpeg)|*.jpg;*.jpeg"};
+    TColorDialog ColorDlg;
+    TColorDialog ColorDialogEsfera;
+
+    // A floating-panel drag: where it started inside the panel, and whether
+    // one is under way (one flag for every panel).
+    QPoint MouseDownSpot;
+    bool Capturing = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Creation (main_window.cpp) and layout (main_window_layout.cpp).
+    void FormCreate();
+    void buildLayout();
+    void buildToolPanel();
+    void buildFloatingPanels();
+    void buildPaintPanel();
+    void buildMenu();
+    void connectHandlers();
+    void layoutChrome();
+    void clearEditorSurface();
+    TPanel* floatingPanel(const char* name, QWidget* parent, QRect geometry);
+
+    // Steps that call into the loaders, picking, fonts and the renderer's
+    // set-up: their bodies are the smallest honest ones until that code is in.
+    void buildFont(int pixelHeight);
+    void initLighting();
+    void loadDefaultModel();
+    void loadBrushPictures();
+    void refreshScreenPoints(int element);
+    void undoStep();
+    void loadPictureIntoEditTexture(const std::string& fileName);
+    void writeSceneFile(const std::string& fileName);
+
+    // Panel drag steps shared by every floating panel.
+    void dragStart(QMouseEvent* e);
+    void dragMove(QWidget* panel, QMouseEvent* e);
+    void dragEnd(QWidget* panel, QMouseEvent* e);
+
+    Scene& scene_;
+    std::string programFolder_;
+    QWidget* splash_ = nullptr;
+    std::unique_ptr<UiServices> services_;
+    TFormAbout* FormAbout = nullptr;
+    std::set<int> keysDown_;
+    bool destroyed_ = false;
+    int redrawCount_ = 0;
+    int framesDrawn_ = 0;
+};
+
+}  // namespace tavro

@@ -1,0 +1,41 @@
+// Program start: splash, title and style, the main window's creation, the
+// hidden About and progress windows.  main() and the screenshot tool both
+// start the modeller through here.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "scene.h"
+
+class QApplication;
+
+namespace tavro {
+
+class TFormMain;
+class TFormAbout;
+class TFormCria;
+
+struct StartupOptions {
+    std::string programFolder;    // with a trailing '/'; empty = the executable's folder
+    int splashMilliseconds = 1500;
+    bool maximized = true;        // show the main window maximized, else at its design size
+};
+
+// The running modeller: the scene and its windows (About and the progress
+// window are owned by the main window).
+struct Modeller {
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<TFormMain> FormMain;
+    TFormAbout* FormAbout = nullptr;
+    TFormCria* FormCria = nullptr;
+};
+
+// The folder of the running executable, with a trailing '/'.
+std::string executableFolder();
+
+// Runs the start-up in order and returns with the main window shown; the
+// caller then runs the event loop.
+std::unique_ptr<Modeller> startModeller(QApplication& app, const StartupOptions& options);
+
+}  // namespace tavro

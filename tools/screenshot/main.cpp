@@ -1,0 +1,119 @@
+// Starts the modeller's windows exactly as the program does, waits for the
+// first frame of the 3D view to reach the screen and writes a PNG of the
+// main window.  With --timing it also prints the start-up figures the
+// start-up benchmark reads.
+//
+//   tavro_screenshot [--out FILE] [--program-folder DIR] [--design-size]
+//                    [--show PANEL[,PANEL...]] [--no-splash-wait] [--timing]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QStringList>
+#include <QTimer>
+#include <QWindow>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+#include "gl_panel.h"
+#include "main_window.h"
+#include "process_info.h"
+#include "startup.h"
+
+namespace {
+
+// Milliseconds since this process was started by the system.
+double msSinceProcessStart()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string field;
+    unsigned long long startTicks = 0;
+    // Field 22 is the start time in clock ticks after boot; the command
+    // name (field 2) has no blanks for this program.
+    for (int i = 1; i <= 22 && stat >> field; ++i)
+        if (i == 22) startTicks = std::stoull(field);
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowMs = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+    return nowMs - double(startTicks) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const auto processStart = std::chrono::steady_clock::now();
+    const double startOffsetMs = msSinceProcessStart();  // time spent before main
+    QApplication app(argc, argv);
+
+    QString out = "screenshot.png";
+    tavro::StartupOptions options;
+    QStringList panels;
+    bool timing = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto next = [&] { return i + 1 < args.size() ? args[++i] : QString(); };
+        if (a == "--out") out = next();
+        else if (a == "--program-folder") options.programFolder = next().toStdString();
+        else if (a == "--design-size") options.maximized = false;
+        else if (a == "--show") panels = next().split(',', Qt::SkipEmptyParts);
+        else if (a == "--no-splash-wait") options.splashMilliseconds = 0;
+        else if (a == "--timing") timing = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--out FILE] [--program-folder DIR] [--design-size] "
+                                 "[--show PANEL,...] [--no-splash-wait] [--timing]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (!options.programFolder.empty() && options.programFolder.back() != '/') options.programFolder += '/';
+
+    // Nobody is there to answer a message box: each one is reported and closed.
+    QTimer dismisser;
+    QObject::connect(&dismisser, &QTimer::timeout, &app, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "screenshot: message \"%s\" dismissed\n", qPrintable(box->text()));
+            box->done(QMessageBox::Ok);
+        }
+    });
+    dismisser.start(20);
+
+    const auto modeller = tavro::startModeller(app, options);
+    tavro::TFormMain& form = *modeller->FormMain;
+    for (const QString& name : panels) {
+        if (auto* w = form.findChild<QWidget*>(name)) w->show();
+    }
+
+    // The first frame is on screen once the window is exposed, a frame was
+    // drawn into the shown view and the window was composed after it.
+    bool presented = false;
+    QObject::connect(form.PanelCentro, &QOpenGLWidget::frameSwapped, &app, [&] {
+        if (form.windowHandle() && form.windowHandle()->isExposed() && form.framesDrawn() > 1) presented = true;
+    });
+    QElapsedTimer guard;
+    guard.start();
+    while (!presented && guard.elapsed() < 10000) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double firstFrameMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count() +
+        startOffsetMs - options.splashMilliseconds;
+    const uint64_t rss = tavro::ProcessMemoryUsed();
+
+    // Let the view settle, then capture what the window shows.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) app.processEvents(QEventLoop::AllEvents, 20);
+    QImage shot = form.grab().toImage();
+    if (!shot.save(out)) {
+        std::fprintf(stderr, "screenshot: cannot write %s\n", qPrintable(out));
+        return 1;
+    }
+    if (timing) std::printf("first_frame_ms=%.3f rss_bytes=%llu presented=%d\n", firstFrameMs,
+                            (unsigned long long)rss, presented ? 1 : 0);
+    else std::printf("screenshot: %s (%dx%d)\n", qPrintable(out), shot.width(), shot.height());
+    return presented ? 0 : 1;
+}
