@@ -125,12 +125,18 @@ struct Staged {
     bool hasCentre = false;
     TGLCoord centre{};
     size_t vi = 0, ti = 0, ni = 0, fi = 0;
-    // Adjacency rows read from "a" lines; the last row stays open for
-    // rewriting while its line ended with a blank.
-    std::vector<uint32_t> rowCells;
-    std::vector<size_t> rowStart{0};
-    size_t ai = 0;
-    size_t rowsRead() const { return rowStart.size() - 1; }
+    // Adjacency rows read from "a" lines go straight into mesh.adj; a row
+    // whose line ended with a blank stays open (the next "a" line rewrites
+    // it) and is appended when it closes or the file ends.
+    std::vector<uint32_t> openRow;
+    bool hasOpenRow = false;
+    size_t rowsRead() const { return mesh.adj.size() + (hasOpenRow ? 1 : 0); }
+    void closeOpenRow()
+    {
+        if (hasOpenRow) mesh.adj.appendRow(openRow);
+        hasOpenRow = false;
+        openRow = {};
+    }
 };
 
 bool parseFloat(const char* first, const char* last, float& out)
@@ -225,17 +231,17 @@ void readFace(std::string_view line, Staged& s, int64_t readVertices)
     }
 }
 
-void readAdjacency(std::string_view line, Staged& s, size_t rowLimit)
+void readAdjacency(std::string_view line, Staged& s, size_t rowLimit, int adjWidth)
 {
     if (line.size() <= 2) return;
     std::string_view text = line.substr(2);
     const bool open = text.back() == ' ';  // no number at the end: the row stays current
     if (open) text.remove_suffix(1);
-    if (s.ai == s.rowsRead()) {
-        if (s.ai >= rowLimit) fail();  // more "a" lines than counted vertices
-        s.rowStart.push_back(s.rowCells.size());
-    }
-    s.rowCells.resize(s.rowStart[s.ai]);
+    if (s.mesh.adj.size() >= rowLimit) fail();  // more "a" lines than counted vertices
+    if (s.mesh.adj.empty() && !s.hasOpenRow)
+        s.mesh.adj.reserve(rowLimit, size_t(std::max(1, adjWidth)), [](const void*, size_t) {});
+    uint32_t row[ModelLineReader::kLineMax];
+    size_t n = 0;
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
@@ -243,12 +249,17 @@ void readAdjacency(std::string_view line, Staged& s, size_t rowLimit)
         if (q == nullptr) q = end;
         int64_t value;
         if (!parseInt64(p, q, value) || value < -1 || value > std::numeric_limits<int32_t>::max()) fail();
-        s.rowCells.push_back(value < 0 ? kEmptySlot : uint32_t(value));
+        row[n++] = value < 0 ? kEmptySlot : uint32_t(value);
         p = q + 1;
     }
     if (!text.empty() && text.back() == ' ') fail();
-    s.rowStart[s.ai + 1] = s.rowCells.size();
-    if (!open) ++s.ai;
+    if (open) {
+        s.openRow.assign(row, row + n);
+        s.hasOpenRow = true;
+    } else {
+        s.hasOpenRow = false;
+        s.mesh.adj.appendRow(std::span<const uint32_t>(row, n));
+    }
 }
 
 void readColour(std::string_view line, char which, Staged& s)
@@ -263,7 +274,8 @@ void readColour(std::string_view line, char which, Staged& s)
     s.cor[channel] = int(uint32_t(value) & 0xFF);  // the low eight bits
 }
 
-void readPass(ModelLineReader& in, LineKind& kind, const Counts& counts, std::vector<Staged>& staged)
+void readPass(ModelLineReader& in, LineKind& kind, const Counts& counts, std::vector<Staged>& staged,
+              int adjWidth)
 {
     const int groups = int(staged.size());
     int cur = 0;           // lines before the first "g" belong to group 0, as counted
@@ -317,13 +329,14 @@ void readPass(ModelLineReader& in, LineKind& kind, const Counts& counts, std::ve
             readFace(line, staged[size_t(cur)], readVertices);
             break;
         case 'a':
-            readAdjacency(line, staged[size_t(cur)], size_t(counts.groups[size_t(cur)].Cv));
+            readAdjacency(line, staged[size_t(cur)], size_t(counts.groups[size_t(cur)].Cv), adjWidth);
             break;
         default:
             break;
         }
     }
     if (cur != groups - 1) fail();
+    for (Staged& s : staged) s.closeOpenRow();
 }
 
 // Sizes each group's arrays from its counts (every entry zero).
@@ -373,23 +386,17 @@ void finishAdjacency(Scene& scene, int kind, std::vector<Staged>& staged)
     for (Staged& s : staged) {
         TGeosphera& m = s.mesh;
         if (lastRead && s.rowsRead() >= size_t(m.vertices_num)) {
-            for (uint32_t corner : s.rowCells) {
-                if (corner != kEmptySlot && corner >= uint32_t(m.faces_num)) fail();
-            }
-            m.adj.clear();
-            for (size_t r = 0; r < s.rowsRead(); ++r) {
-                m.adj.appendRow(std::span<const uint32_t>(s.rowCells.data() + s.rowStart[r],
-                                                          s.rowStart[r + 1] - s.rowStart[r]));
+            for (size_t r = 0; r < m.adj.size(); ++r) {
+                for (uint32_t corner : m.adj[r]) {
+                    if (corner != kEmptySlot && corner >= uint32_t(m.faces_num)) fail();
+                }
             }
             // note: rows counted but not read (the empty line after the
             // vertex block) stay empty.
-            for (size_t r = s.rowsRead(); r < m.v.size(); ++r) m.adj.appendRow({});
+            while (m.adj.size() < m.v.size()) m.adj.appendRow({});
         } else {
-            m.adj.assign(size_t(m.vertices_num) + 1, size_t(std::max(1, scene.AdjWidth)));
             BuildCornerAdjacency(m, std::max(1, scene.AdjWidth));
         }
-        s.rowCells = {};
-        s.rowStart = {};
     }
 }
 
@@ -466,7 +473,7 @@ LoadStatus loadOnce(Scene& scene, const std::filesystem::path& fileName, int kin
 
         std::vector<Staged> staged = stage(counts, counts.gLines > 0, kind);
         in.rewind();
-        readPass(in, lineKind, counts, staged);
+        readPass(in, lineKind, counts, staged, scene.AdjWidth);
         localizeCorners(counts, staged);
         finishAdjacency(scene, kind, staged);
         commit(scene, kind, programFolder, staged);
