@@ -23,9 +23,9 @@
 #include "scene.h"
 
 #ifdef TAVRO_OBJ_PEERS
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <tiny_obj_loader.h>
+#include <assimp/Importer.hpp>
 #endif
 
 namespace {
@@ -115,8 +115,10 @@ void BM_ImportObj_SinglePassLimit(benchmark::State& state)
         while (!eof || have > 0) {
             if (!eof) {
                 const ssize_t n = ::read(fd, buf.data() + have, buf.size() - have);
-                if (n <= 0) eof = true;
-                else have += size_t(n);
+                if (n <= 0)
+                    eof = true;
+                else
+                    have += size_t(n);
             }
             const char* p = buf.data();
             const char* end = p + have;
@@ -133,8 +135,10 @@ void BM_ImportObj_SinglePassLimit(benchmark::State& state)
                         float x;
                         q = std::from_chars(q, nl, x).ptr;
                         out.push_back(x);
-                        if (q < nl && *q == ' ') ++q;
-                        else break;
+                        if (q < nl && *q == ' ')
+                            ++q;
+                        else
+                            break;
                     }
                 } else if (nl - p >= 2 && p[0] == 'f' && p[1] == ' ') {
                     const char* q = p + 2;
@@ -155,7 +159,8 @@ void BM_ImportObj_SinglePassLimit(benchmark::State& state)
             if (eof && have == 0) break;
         }
         ::close(fd);
-        if (v.size() != 3 * 1050626u || f.size() != 3 * 2097152u) state.SkipWithError("limit reader miscounted");
+        if (v.size() != 3 * 1050626u || f.size() != 3 * 2097152u)
+            state.SkipWithError("limit reader miscounted");
         benchmark::DoNotOptimize(f.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.objBytes));
@@ -211,7 +216,8 @@ void BM_SaveAs_Fprintf(benchmark::State& state)
         for (int i = 0; i < m.vertices_num; ++i)
             std::fprintf(out, "v %.10f %.10f %.10f\r\n", m.v[i][0], m.v[i][1], m.v[i][2]);
         std::fprintf(out, "\r\n");
-        for (int i = 0; i < m.vertices_num; ++i) std::fprintf(out, "vt %.10f %.10f\r\n", m.map[i][0], m.map[i][1]);
+        for (int i = 0; i < m.vertices_num; ++i)
+            std::fprintf(out, "vt %.10f %.10f\r\n", m.map[i][0], m.map[i][1]);
         std::fprintf(out, "\r\n# %d faces\r\n\r\n", m.faces_num / 3);
         for (int t = 0; t < m.faces_num / 3; ++t)
             std::fprintf(out, "f %d %d %d\r\n", m.f[3 * t] + 1, m.f[3 * t + 1] + 1, m.f[3 * t + 2] + 1);
@@ -253,7 +259,8 @@ void BM_OpenModel(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.rvxBytes));
 }
 
-#define MODEL_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()
+#define MODEL_BENCH(fn) \
+    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()
 
 MODEL_BENCH(BM_ImportObj_Tavro);
 MODEL_BENCH(BM_ImportObj_SinglePassLimit);

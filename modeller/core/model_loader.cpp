@@ -20,7 +20,10 @@ namespace {
 // Any failure of a load that takes the "Error 57" path.
 struct LoadFailure {};
 
-[[noreturn]] void fail() { throw LoadFailure{}; }
+[[noreturn]] void fail()
+{
+    throw LoadFailure{};
+}
 
 // Lines are classified by the first two characters of one line buffer that
 // every line overwrites only as far as it reaches: an empty line keeps the
@@ -64,34 +67,34 @@ Counts countPass(ModelLineReader& in, LineKind& kind)
         kind.take(line);
         GroupCount& g = c.groups.back();
         switch (kind.c0) {
-        case 'f': {
-            const int64_t blanks = faceBlanks(line);
-            if (blanks > 2) g.Cf += blanks - 2;
-            break;
-        }
-        case 'g':
-            if (++c.gLines > 1) {
-                if (c.gLines > kMaxGroups) fail();
-                GroupCount next;
-                next.off = vertexLines - (c.gLines - 1);
-                c.groups.push_back(next);
+            case 'f': {
+                const int64_t blanks = faceBlanks(line);
+                if (blanks > 2) g.Cf += blanks - 2;
+                break;
             }
-            break;
-        case 'v':
-            if (kind.c1 == ' ') {
-                ++g.Cv;
-                ++vertexLines;
-            } else if (kind.c1 == 'n') {
-                ++g.Cn;
-            } else if (kind.c1 == 't') {
-                ++g.Ct;
-            } else {
-                c.unknownFormat = true;
-                return c;
-            }
-            break;
-        default:
-            break;
+            case 'g':
+                if (++c.gLines > 1) {
+                    if (c.gLines > kMaxGroups) fail();
+                    GroupCount next;
+                    next.off = vertexLines - (c.gLines - 1);
+                    c.groups.push_back(next);
+                }
+                break;
+            case 'v':
+                if (kind.c1 == ' ') {
+                    ++g.Cv;
+                    ++vertexLines;
+                } else if (kind.c1 == 'n') {
+                    ++g.Cn;
+                } else if (kind.c1 == 't') {
+                    ++g.Ct;
+                } else {
+                    c.unknownFormat = true;
+                    return c;
+                }
+                break;
+            default:
+                break;
         }
     }
     return c;
@@ -267,8 +270,8 @@ void readColour(std::string_view line, char which, Staged& s)
     const std::string_view text = line.size() > 3 ? line.substr(3) : std::string_view();
     if (text.empty()) return;
     int64_t value;
-    if (!parseInt64(text.data(), text.data() + text.size(), value) || value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max())
+    if (!parseInt64(text.data(), text.data() + text.size(), value) ||
+        value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
         fail();
     const int channel = which == 'r' ? 0 : which == 'g' ? 1 : which == 'b' ? 2 : 3;
     s.cor[channel] = int(uint32_t(value) & 0xFF);  // the low eight bits
@@ -285,54 +288,54 @@ void readPass(ModelLineReader& in, LineKind& kind, const Counts& counts, std::ve
     while (in.next(line)) {
         kind.take(line);
         switch (kind.c0) {
-        case 'g': {
-            if (started && ++cur >= groups) fail();
-            started = true;
-            Staged& s = staged[size_t(cur)];
-            s.named = true;
-            s.nome = line.size() > 2 ? std::string(line.substr(2)) : std::string();
-            // The writer ends the name with one blank; it is not part of it.
-            if (!s.nome.empty() && s.nome.back() == ' ') s.nome.pop_back();
-            break;
-        }
-        case 'c': {
-            Staged& s = staged[size_t(cur)];
-            if (kind.c1 == 'r' || kind.c1 == 'g' || kind.c1 == 'b' || kind.c1 == 'a') {
-                readColour(line, kind.c1, s);
-            } else if (kind.c1 == 'e') {
-                if (readPoint(after(line, 2), s.centre)) s.hasCentre = true;
+            case 'g': {
+                if (started && ++cur >= groups) fail();
+                started = true;
+                Staged& s = staged[size_t(cur)];
+                s.named = true;
+                s.nome = line.size() > 2 ? std::string(line.substr(2)) : std::string();
+                // The writer ends the name with one blank; it is not part of it.
+                if (!s.nome.empty() && s.nome.back() == ' ') s.nome.pop_back();
+                break;
             }
-            break;
-        }
-        case 'v': {
-            Staged& s = staged[size_t(cur)];
-            if (kind.c1 == ' ') {
-                TGLCoord p;
-                if (!readPoint(after(line, 1), p)) break;
-                if (s.vi >= s.mesh.v.size()) fail();
-                s.mesh.v[s.vi++] = p;
-                ++readVertices;
-            } else if (kind.c1 == 'n') {
-                TGLCoord p;
-                if (!readPoint(after(line, 2), p)) break;
-                if (s.ni >= s.mesh.vn.size()) fail();
-                s.mesh.vn[s.ni++] = p;
-            } else if (kind.c1 == 't') {
-                float uv[2];
-                if (parseReals(after(line, 2), uv, 2) < 2) break;
-                if (s.ti >= s.mesh.map.size()) fail();
-                s.mesh.map[s.ti++] = {uv[0], uv[1]};
+            case 'c': {
+                Staged& s = staged[size_t(cur)];
+                if (kind.c1 == 'r' || kind.c1 == 'g' || kind.c1 == 'b' || kind.c1 == 'a') {
+                    readColour(line, kind.c1, s);
+                } else if (kind.c1 == 'e') {
+                    if (readPoint(after(line, 2), s.centre)) s.hasCentre = true;
+                }
+                break;
             }
-            break;
-        }
-        case 'f':
-            readFace(line, staged[size_t(cur)], readVertices);
-            break;
-        case 'a':
-            readAdjacency(line, staged[size_t(cur)], size_t(counts.groups[size_t(cur)].Cv), adjWidth);
-            break;
-        default:
-            break;
+            case 'v': {
+                Staged& s = staged[size_t(cur)];
+                if (kind.c1 == ' ') {
+                    TGLCoord p;
+                    if (!readPoint(after(line, 1), p)) break;
+                    if (s.vi >= s.mesh.v.size()) fail();
+                    s.mesh.v[s.vi++] = p;
+                    ++readVertices;
+                } else if (kind.c1 == 'n') {
+                    TGLCoord p;
+                    if (!readPoint(after(line, 2), p)) break;
+                    if (s.ni >= s.mesh.vn.size()) fail();
+                    s.mesh.vn[s.ni++] = p;
+                } else if (kind.c1 == 't') {
+                    float uv[2];
+                    if (parseReals(after(line, 2), uv, 2) < 2) break;
+                    if (s.ti >= s.mesh.map.size()) fail();
+                    s.mesh.map[s.ti++] = {uv[0], uv[1]};
+                }
+                break;
+            }
+            case 'f':
+                readFace(line, staged[size_t(cur)], readVertices);
+                break;
+            case 'a':
+                readAdjacency(line, staged[size_t(cur)], size_t(counts.groups[size_t(cur)].Cv), adjWidth);
+                break;
+            default:
+                break;
         }
     }
     if (cur != groups - 1) fail();
@@ -442,7 +445,8 @@ void commit(Scene& scene, int kind, const std::filesystem::path& programFolder, 
             buffers[0].assign(size_t(std::max(0, w)) * size_t(std::max(0, h)) * 3, 255);
             scene.services->createBlankTexture(scene, g);
             scene.TextureFileName = "circ" + std::to_string(g) + ".bmp";
-            scene.services->loadTexture(scene, (programFolder / scene.TextureFileName).string(), scene.EditTexture);
+            scene.services->loadTexture(scene, (programFolder / scene.TextureFileName).string(),
+                                        scene.EditTexture);
             scene.services->bindTexture(scene, scene.EditTexture);
             scene.CurrentTex = int32_t(scene.EditTexture);
             dst.tex = scene.EditTexture;
@@ -491,9 +495,9 @@ int LoadObject(Scene& scene, const std::filesystem::path& fileName, int kind,
 {
     // The first failure falls back to the default model, read once.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const LoadStatus status = attempt == 0 ? loadOnce(scene, fileName, kind, programFolder)
-                                               : loadOnce(scene, programFolder / kDefaultModelName,
-                                                          kLoadModelFile, programFolder);
+        const LoadStatus status =
+            attempt == 0 ? loadOnce(scene, fileName, kind, programFolder)
+                         : loadOnce(scene, programFolder / kDefaultModelName, kLoadModelFile, programFolder);
         if (status == LoadStatus::Read) return attempt == 0 ? 1 : 0;
         if (status == LoadStatus::UnknownFormat) {
             scene.services->showErrorDialog(kUnknownFormatMessage, DialogButton::Cancel);
@@ -514,7 +518,8 @@ void keepSelectionValid(Scene& scene)
 
 void setHalfVertexCount(Scene& scene)
 {
-    if (size_t(scene.SelIndex) < scene.Geospheres.size() && scene.Geospheres[size_t(scene.SelIndex)].size() > 1)
+    if (size_t(scene.SelIndex) < scene.Geospheres.size() &&
+        scene.Geospheres[size_t(scene.SelIndex)].size() > 1)
         scene.HalfVertexCount = int32_t(Round(scene.selected().vertices_num / 2.0));
 }
 
@@ -533,7 +538,8 @@ bool OpenModel(Scene& scene, const std::string& chosen, const std::filesystem::p
     }
     scene.SymmetryOn = true;
     scene.TexPanelFresh = true;
-    if (size_t(scene.SelIndex) < scene.Geospheres.size() && scene.Geospheres[size_t(scene.SelIndex)].size() > 1)
+    if (size_t(scene.SelIndex) < scene.Geospheres.size() &&
+        scene.Geospheres[size_t(scene.SelIndex)].size() > 1)
         scene.selected().tex = 7;
     return true;
 }

@@ -111,7 +111,8 @@ TEST_F(LoaderTest, FiveElementsGetTheirOffsetsAndTextures)
         EXPECT_EQ(mesh(e).v[1], (TGLCoord{float(3 * e + 1), 0, 0}));
         EXPECT_EQ(scene.TexturePixels[size_t(e)][0], AByte(672 * 273 * 3, 255));
         EXPECT_EQ(mesh(e).tex, 9u + e);
-        EXPECT_EQ(services.loadedTextures[size_t(e - 1)], (dir.path() / ("circ" + std::to_string(e) + ".bmp")).string());
+        EXPECT_EQ(services.loadedTextures[size_t(e - 1)],
+                  (dir.path() / ("circ" + std::to_string(e) + ".bmp")).string());
     }
     EXPECT_EQ(services.blankTextures, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(scene.CurrentTex, 13);
@@ -135,7 +136,8 @@ TEST_F(LoaderTest, DefaultModelReadsAndWritesBackUnchanged)
     if (program == nullptr) GTEST_SKIP() << "TAVRO_PROGRAM_DIR is set by ctest";
     const fs::path ball = fs::path(program) / kDefaultModelName;
     const std::string shipped = TempDir::read(ball);
-    ASSERT_EQ(shipped.rfind("# Tavro 3D model\r\n# \r\n\r\ng Principal \r\n# 66050 vertices\r\n\r\nv ", 0), 0u);
+    ASSERT_EQ(shipped.rfind("# Tavro 3D model\r\n# \r\n\r\ng Principal \r\n# 66050 vertices\r\n\r\nv ", 0),
+              0u);
     EXPECT_EQ(shipped.find("\ncr "), std::string::npos);
     EXPECT_NE(shipped.find("\r\n\r\n# 131072 faces\r\n\r\nf "), std::string::npos);
 
@@ -184,7 +186,7 @@ TEST_F(LoaderTest, FaceFormsAndFans)
         {"f 1/1/1 2/2/2 3/3/3\n", {0, 1, 2}},
         {"f 1/1 2/1 3/1\n", {0, 1, 2}},
         {"f 1//1 2//1 3//1\n", {0, 1, 2}},
-        {"f -5 -4 -3\n", {0, 1, 2}},  // relative to the last vertex
+        {"f -5 -4 -3\n", {0, 1, 2}},       // relative to the last vertex
         {"f 1 2 3 \nf 1 2\n", {0, 1, 2}},  // a closing blank; two corners make nothing
     };
     for (const Case& c : cases) {
@@ -266,7 +268,8 @@ TEST_F(LoaderTest, BadInputTakesTheErrorPathAndKeepsTheScene)
         SCOPED_TRACE(c.name);
         services.messages.clear();
         const Scene before = scene;
-        const int result = c.kind < 0 ? LoadObject(scene, dir.file("none"), 1, dir.path()) : load(c.text, c.kind);
+        const int result =
+            c.kind < 0 ? LoadObject(scene, dir.file("none"), 1, dir.path()) : load(c.text, c.kind);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(services.messages, std::vector<std::string>(2, "Error Loading Object! Error 57"));
         EXPECT_EQ(mesh().vertices_num, before.live(0).vertices_num);
@@ -298,9 +301,10 @@ TEST_F(LoaderTest, OddButHarmlessInputIsReadSafely)
     EXPECT_TRUE(services.messages.empty());
 
     // Rows read from "a" lines keep their own width.
-    ASSERT_EQ(load("g W \nv 0 0 0\nv 1 0 0\nv 0 1 0\n\nf 1 2 3\na 0 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1\n"
-                   "a 1\na 2 -1\n"),
-              1);
+    ASSERT_EQ(
+        load("g W \nv 0 0 0\nv 1 0 0\nv 0 1 0\n\nf 1 2 3\na 0 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1\n"
+             "a 1\na 2 -1\n"),
+        1);
     EXPECT_EQ(mesh().adj[0].size(), 15u);
     EXPECT_EQ(mesh().adj[1].size(), 1u);
     EXPECT_EQ(mesh().adj[2].size(), 2u);
