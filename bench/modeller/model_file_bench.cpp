@@ -7,6 +7,7 @@
 // Run with --benchmark_repetitions=5 for medians (the defaults below do).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -238,6 +239,7 @@ void BM_OpenModel(benchmark::State& state)
     double peakDelta = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        malloc_trim(0);  // memory freed by earlier runs goes back, so the peak is this run's own
         {
             std::ofstream reset("/proc/self/clear_refs");
             reset << "5";  // restart the peak (VmHWM) from the current size
