@@ -54,11 +54,11 @@ def ms(name):
     return b["real_time"] * scale
 compile_ms, extract_ms = ms("BM_CompileAppendAndWrite"), ms("BM_ExtractAllToFolder")
 cold = med["BM_ReadBlockLastOf1GB"]["bytes_per_second"] / 1e9
-warm = med["BM_ReadBlockLastOf1GBIndexed"]["bytes_per_second"] / 1e9
+warm = ms("BM_ReadBlockLastOf1GBIndexed") * 1000
 print("medians:")
 print(f"  pack 200 x 1 MB      makeself --nocomp {pack:8.0f} ms   cat {cat:6.0f} ms   Fardel {compile_ms:7.1f} ms"
       f"   ratio Fardel/makeself {compile_ms/pack:.3f} (target <= 0.5), Fardel/cat {compile_ms/cat:.2f}")
 print(f"  extract 200 x 1 MB   makeself          {unpack:8.0f} ms                    Fardel {extract_ms:7.1f} ms"
       f"   ratio Fardel/makeself {extract_ms/unpack:.3f} (target <= 0.5)")
-print(f"  ReadBlock last block of 1 GB: first lookup {cold:.2f} GB/s (target >= 2), indexed {warm:.1f} GB/s")
+print(f"  ReadBlock last block of 1 GB: first lookup {cold:.2f} GB/s (target >= 2); later lookups (indexed) {warm:.0f} us")
 PY

@@ -133,6 +133,10 @@ void BM_ExtractAllToFolder(benchmark::State& state)
             fardel::ExtractBlockToFolder("YourFile" + index, name, target);
         }
     }
+    // The extraction must have produced every file, whole.
+    const fs::path last = fs::path(target) / w.inputs.back().filename();
+    if (!fs::exists(last) || fs::file_size(last) != fs::file_size(w.inputs.back()))
+        state.SkipWithError("extraction incomplete");
     fardel::SetExecutablePath(w.root / "Fardel");
     fardel::ExeImage.assign({});
     state.SetBytesProcessed(state.iterations() * inputBytes(w));

@@ -157,12 +157,10 @@ bool changeIconInImage(std::string& file, std::string_view groupName, std::strin
     }
     table.entries.push_back({kRtGroupIcon, group, kLanguageNeutral, buildGroupDirectory(*images, *ids)});
 
-    std::string updated = file;
     const std::string contents = padToOldSize(serializeResourceTable(table), located->section.size);
-    if (!replaceSectionContents(updated, located->section, contents)) return false;
-    if (!updateResourceChecksum(updated)) return false;
-    file = std::move(updated);
-    return true;
+    if (!replaceSectionContents(file, located->section, contents)) return false;
+    // note: the section now holds a well-formed table, so the checksum always finds it.
+    return updateResourceChecksum(file);
 }
 
 bool ChangeIcon(const std::filesystem::path& exe, std::string_view groupName, const std::filesystem::path& ico)

@@ -129,7 +129,7 @@ std::optional<RegistryHive> RegistryHive::parse(RootKey root, std::string_view t
             if (more) continue;
             joined = std::move(pending);
             pending.clear();
-            line = joined;
+            line = trimEnd(joined);
         }
 
         if (!sawHeader) {
