@@ -129,7 +129,10 @@ std::optional<RegistryHive> RegistryHive::parse(RootKey root, std::string_view t
             if (more) continue;
             joined = std::move(pending);
             pending.clear();
+            // note: a joined value never ends with a backslash, or its text
+            // form would continue onto the next line.
             line = trimEnd(joined);
+            while (!line.empty() && line.back() == '\\') line = trimEnd(line.substr(0, line.size() - 1));
         }
 
         if (!sawHeader) {
