@@ -58,7 +58,8 @@ struct Workspace {
             std::string data(kMiB, '\0');
             for (int i = 0; i < kFiles; ++i) {
                 fillRandom(data, static_cast<std::uint64_t>(i));
-                std::ofstream(folder / ("file" + std::to_string(i) + ".bin"), std::ios::binary).write(data.data(), kMiB);
+                std::ofstream(folder / ("file" + std::to_string(i) + ".bin"), std::ios::binary)
+                    .write(data.data(), kMiB);
             }
         }
         for (const auto& entry : fs::directory_iterator(folder)) inputs.push_back(entry.path());

@@ -22,7 +22,10 @@ std::function<void()> gMessagePump;
 
 bool looksExecutable(std::string_view data)
 {
-    return data.starts_with("\x7f" "ELF") || data.starts_with("#!");
+    return data.starts_with(
+               "\x7f"
+               "ELF") ||
+           data.starts_with("#!");
 }
 
 void writeWhole(int fd, std::string_view data, const std::string& what)

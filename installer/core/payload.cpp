@@ -32,7 +32,8 @@ std::optional<std::size_t> findFirst(std::string_view haystack, std::string_view
     return static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
 }
 
-BlockSpan makeSpan(std::size_t p, std::size_t startLength, std::optional<std::size_t> q, std::size_t endLength)
+BlockSpan makeSpan(std::size_t p, std::size_t startLength, std::optional<std::size_t> q,
+                   std::size_t endLength)
 {
     BlockSpan span;
     span.blockBegin = p;
@@ -269,7 +270,8 @@ std::optional<std::size_t> PayloadImage::firstMarker(const std::vector<std::uint
                                                      std::string_view marker) const
 {
     for (const std::uint64_t pos : positions) {
-        if (pos + marker.size() <= bytes_.size() && std::memcmp(bytes_.data() + pos, marker.data(), marker.size()) == 0) {
+        if (pos + marker.size() <= bytes_.size() &&
+            std::memcmp(bytes_.data() + pos, marker.data(), marker.size()) == 0) {
             return static_cast<std::size_t>(pos);
         }
     }
