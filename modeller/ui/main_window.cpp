@@ -32,14 +32,18 @@ constexpr int kDesignClientHeight = 687;
 constexpr int kStatusHeight = 19;
 }  // namespace
 
-TFormMain::TFormMain(Scene& scene, std::string programFolder, QWidget* splash)
+TFormMain::TFormMain(Scene& scene, std::string programFolder, QWidget* splash, SceneServices* services)
     : QWidget(nullptr), scene_(scene), programFolder_(std::move(programFolder)), splash_(splash)
 {
     setObjectName("FormMain");
     setWindowTitle("Tavro 3D Modeller Beta 4.0");
     setAttribute(Qt::WA_DeleteOnClose, false);
-    services_ = std::make_unique<UiServices>(*this);
-    scene_.services = services_.get();
+    if (!services) {
+        ownServices_ = std::make_unique<UiServices>(*this);
+        services = ownServices_.get();
+    }
+    services_ = services;
+    scene_.services = services_;
 
     buildLayout();
     connectHandlers();
@@ -58,10 +62,13 @@ TFormMain::TFormMain(Scene& scene, std::string programFolder, QWidget* splash)
 TFormMain::~TFormMain()
 {
     FormDestroy();
-    if (scene_.services == services_.get()) scene_.services = &silentServices();
+    if (scene_.services == services_) scene_.services = &silentServices();
 }
 
-void TFormMain::setProgressWindow(TFormCria* cria) { services_->setProgressWindow(cria); }
+void TFormMain::setProgressWindow(TFormCria* cria)
+{
+    if (ownServices_) ownServices_->setProgressWindow(cria);
+}
 
 void TFormMain::FormCreate()
 {

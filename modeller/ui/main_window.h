@@ -49,12 +49,16 @@ public:
     // Builds the window and runs its creation: contexts, fonts, scene
     // defaults, default model, brush pictures, the first frame.  The scene
     // must outlive the window; `programFolder` ends with '/'; `splash`, when
-    // given, is freed as the creation's last step.
-    TFormMain(Scene& scene, std::string programFolder, QWidget* splash = nullptr);
+    // given, is freed as the creation's last step.  `services`, when given,
+    // replaces the window's own message boxes, progress window and array
+    // binding (tests pass fakes); it must outlive the window.
+    TFormMain(Scene& scene, std::string programFolder, QWidget* splash = nullptr,
+              SceneServices* services = nullptr);
     ~TFormMain() override;
 
     Scene& scene() { return scene_; }
-    UiServices& services() { return *services_; }
+    // The services installed into the scene by this window.
+    SceneServices& services() { return *services_; }
     const std::string& ProgramFolder() const { return programFolder_; }
     void setAboutWindow(TFormAbout* about) { FormAbout = about; }
     void setProgressWindow(TFormCria* cria);
@@ -309,7 +313,8 @@ private:
     Scene& scene_;
     std::string programFolder_;
     QWidget* splash_ = nullptr;
-    std::unique_ptr<UiServices> services_;
+    std::unique_ptr<UiServices> ownServices_;
+    SceneServices* services_ = nullptr;
     TFormAbout* FormAbout = nullptr;
     std::set<int> keysDown_;
     bool destroyed_ = false;

@@ -11,10 +11,6 @@ namespace tavro {
 
 void UiServices::showMessage(const std::string& text, const std::string& caption)
 {
-    if (messageSink) {
-        messageSink(text, caption);
-        return;
-    }
     QMessageBox::Icon icon = QMessageBox::Information;
     if (caption == "Error") icon = QMessageBox::Critical;
     if (caption == "Warning") icon = QMessageBox::Warning;

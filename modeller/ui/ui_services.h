@@ -2,7 +2,6 @@
 // progress window and binding a mesh's arrays for drawing.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "services.h"
@@ -26,8 +25,6 @@ public:
 
     // The progress window, once it exists.
     void setProgressWindow(TFormCria* cria) { cria_ = cria; }
-    // Tests route messages here instead of a modal box.
-    std::function<void(const std::string& text, const std::string& caption)> messageSink;
 
 private:
     TFormMain& form_;
