@@ -9,7 +9,7 @@ seconds=${1:-60}
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz
 shopt -s nullglob
-targets=(build-fuzz/fuzz/*)
+targets=(build-fuzz/fuzz-bin/*)
 [ ${#targets[@]} -eq 0 ] && { echo "fuzz: no targets"; exit 0; }
 pids=(); names=()
 for t in "${targets[@]}"; do

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -60,6 +62,16 @@ public:
         if (start_.empty()) start_.push_back(0);
         cells_.insert(cells_.end(), row.begin(), row.end());
         start_.push_back(cells_.size());
+    }
+    // Reserves room for `rows` rows of `width` slots, content unchanged;
+    // `onBlock(data, bytes)` sees each reserved block (for a memory hint).
+    template <typename OnBlock>
+    void reserve(size_t rows, size_t width, OnBlock onBlock)
+    {
+        cells_.reserve(rows * width);
+        start_.reserve(rows + 1);
+        onBlock(static_cast<const void*>(cells_.data()), cells_.capacity() * sizeof(uint32_t));
+        onBlock(static_cast<const void*>(start_.data()), start_.capacity() * sizeof(size_t));
     }
     void clear()
     {
@@ -119,6 +131,10 @@ struct ScreenPoint {
     uint32_t Y = 0;
 };
 
+// Window-position buckets of every element, rebuilt with `ScreenPoints`
+// (screen_index.h); opaque here.
+struct ScreenIndexCache;
+
 struct Axis3 {
     bool x = false, y = false, z = false;
 };
@@ -166,6 +182,8 @@ struct Scene {
     int32_t SelIndex = 0;
     int32_t HalfVertexCount = 0;
     std::vector<std::vector<ScreenPoint>> ScreenPoints;
+    // Search index over `ScreenPoints`; checked against them before each use.
+    std::shared_ptr<ScreenIndexCache> ScreenIndex;
     int32_t AdjWidth = 6;
     bool Switching = false;
     bool PositionMode = false;
@@ -174,6 +192,10 @@ struct Scene {
     int32_t LevelCount = 3;
     int32_t MaxLevels = 18;
     int32_t PendingUndoVertex = -1;
+    // Form of every undo level file written this run, by file name (true =
+    // packed), so a level is read in the form it was written even after the
+    // undo setting crossed the packing limit; kept through the ring's renames.
+    std::map<std::string, bool> UndoFilePacked;
 
     // Modes and view switches
     bool SymmetryOn = false;

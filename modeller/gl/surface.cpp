@@ -39,4 +39,8 @@ GLSurface& currentSurface()
 
 void setCurrentSurface(GLSurface& surface) { g_current = &surface; }
 
+bool hasCurrentSurface() { return g_current != nullptr; }
+
+void clearCurrentSurface() { g_current = nullptr; }
+
 }  // namespace tavro

@@ -37,5 +37,9 @@ private:
 // with making the context current.  Never null once a surface exists.
 GLSurface& currentSurface();
 void setCurrentSurface(GLSurface& surface);
+// Whether a surface is current; clearCurrentSurface forgets it (a surface
+// that is about to be destroyed).
+bool hasCurrentSurface();
+void clearCurrentSurface();
 
 }  // namespace tavro

@@ -1,0 +1,91 @@
+// The running executable as a payload container: ExeImage, RunMode and the
+// block, file and string operations the builder, setup and uninstaller use.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "payload.h"
+
+namespace fardel {
+
+// RunMode lives in the first padding byte of the ELF identification, which the
+// loader ignores.
+inline constexpr std::size_t kRunModeOffset = 9;
+inline constexpr char kModeBuilder = 'P';
+inline constexpr char kModeSetup = 'A';
+inline constexpr char kModeUninstall = 'U';
+
+// The running executable file held whole in memory; empty until loaded.
+extern PayloadImage ExeImage;
+
+// The executable ExeImage is read from: the running program unless set (tests).
+std::filesystem::path ExecutablePath();
+void SetExecutablePath(const std::filesystem::path& path);
+
+// Reads the executable file whole into ExeImage.  Throws std::system_error.
+void ReadExeImage();
+
+// RunMode of ExeImage (loaded when empty); '\0' when the image is too short.
+char RunMode();
+// Writes RunMode into ExeImage (loaded when empty).
+void SetRunMode(char mode);
+// The RunMode byte of any image; '\0' when too short.
+char runModeOf(std::string_view image);
+
+// True and the block's data when its start marker is in ExeImage; false with
+// `data` untouched when absent.  Loads ExeImage when empty.
+bool ReadBlock(std::string_view name, std::string& data);
+
+// Appends a block holding the whole file to ExeImage.  An empty name does
+// nothing and reads no file.  Throws std::system_error when the file cannot be read.
+void AppendFileBlock(std::string_view name, const std::filesystem::path& file);
+// Appends a block holding `text` to ExeImage; an empty name does nothing.
+void AppendStringBlock(std::string_view name, std::string_view text);
+
+// Writes the block's data with SaveStringToFile.  Nothing when the block is
+// absent or empty; returns whether a file was written.
+bool ExtractBlockToFile(std::string_view name, const std::filesystem::path& file);
+
+// Writes the block's data to folder + fileName with SaveStringToFolderFile.
+// Nothing when the block is absent or empty, or when fileName is not a plain
+// file name (empty, absolute, a path separator, "." or ".."); returns whether
+// a file was written.
+bool ExtractBlockToFolder(std::string_view name, std::string_view fileName, const std::string& folder);
+
+// True when `fileName` names a file directly inside a folder: not empty, no
+// '/', no NUL, not "." or "..".
+bool isPlainFileName(std::string_view fileName);
+
+// Writes ExeImage (loaded when empty) to `file` with SaveStringToFile.
+void WriteExeImage(const std::filesystem::path& file);
+
+// Non-empty data: makes the executable's folder current, then creates or
+// overwrites `file` with exactly the data (an ELF or "#!" file gets the
+// execute bits where it has read bits).  Empty data: nothing.  Throws std::system_error.
+void SaveStringToFile(std::string_view data, const std::filesystem::path& file);
+
+// Non-empty data: creates `folder` with its missing parents, makes it current
+// and writes the data to folder + fileName (plain concatenation: the folder
+// ends with '/').  Empty data: nothing.  Throws std::system_error.
+void SaveStringToFolderFile(std::string_view data, std::string_view fileName, const std::string& folder);
+
+// Reads a file whole.  Throws std::system_error when it cannot be read.
+void LoadFileToString(const std::filesystem::path& file, std::string& data);
+
+// Writes `data` into the stream from position 0 and rewinds it.
+void StringToStream(std::string_view data, std::iostream& stream);
+
+// Waits `milliseconds`, running the message pump (when one is set) meanwhile.
+void Delay(int milliseconds);
+// The function Delay runs while it waits (the window layer sets it).
+void SetMessagePump(std::function<void()> pump);
+
+// The drive root of the system: "/" here.
+std::string GetWindowsDrive();
+
+}  // namespace fardel

@@ -1,0 +1,276 @@
+#include "registry_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "exe_mod.h"
+#include "xdg_folders.h"
+
+namespace fardel {
+namespace {
+
+constexpr std::string_view kHeader = "REGEDIT4";
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+               return up(x) == up(y);
+           });
+}
+
+// "text" with \\ and \" escapes (and \r, \n for line breaks, which the text form cannot hold).
+std::string quote(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default: out += c;
+        }
+    }
+    return out + '"';
+}
+
+// Reads a quoted text at the start of `s`; returns it and advances `s` behind the closing quote.
+std::optional<std::string> unquote(std::string_view& s)
+{
+    if (s.empty() || s.front() != '"') return std::nullopt;
+    std::string out;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '"') {
+            s.remove_prefix(i + 1);
+            return out;
+        }
+        if (c == '\\' && i + 1 < s.size()) {
+            const char e = s[++i];
+            out += e == 'r' ? '\r' : e == 'n' ? '\n' : e;
+        } else {
+            out += c;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view trimEnd(std::string_view s)
+{
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool isUnder(std::string_view path, std::string_view parent)
+{
+    if (parent.empty()) return true;
+    if (path.size() < parent.size() || !equalsIgnoringCase(path.substr(0, parent.size()), parent)) return false;
+    return path.size() == parent.size() || path[parent.size()] == '\\';
+}
+
+}  // namespace
+
+std::string_view rootKeyName(RootKey root)
+{
+    switch (root) {
+    case RootKey::LocalMachine: return "HKEY_LOCAL_MACHINE";
+    case RootKey::CurrentUser: return "HKEY_CURRENT_USER";
+    case RootKey::ClassesRoot: return "HKEY_CLASSES_ROOT";
+    }
+    return "";
+}
+
+std::filesystem::path registryFolder()
+{
+    return xdgDataHome() / "fardel" / "registry";
+}
+
+RegistryHive RegistryHive::load(RootKey root)
+{
+    const auto file = registryFolder() / (std::string(rootKeyName(root)) + ".reg");
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return RegistryHive(root);
+    std::string text;
+    try {
+        LoadFileToString(file, text);
+    } catch (const std::exception& e) {
+        throw RegistryError(e.what());
+    }
+    auto hive = parse(root, text);
+    if (!hive) throw RegistryError(file.string() + ": not a registry file");
+    return std::move(*hive);
+}
+
+std::optional<RegistryHive> RegistryHive::parse(RootKey root, std::string_view text)
+{
+    RegistryHive hive(root);
+    const std::string rootName(rootKeyName(root));
+    bool sawHeader = false;
+    Key* current = nullptr;
+    std::string pending;  // a value line continued with a trailing backslash
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t eol = std::min(text.find('\n', pos), text.size());
+        std::string_view line = trimEnd(text.substr(pos, eol - pos));
+        pos = eol + 1;
+        std::string joined;
+        if (!pending.empty() || (!line.empty() && line.back() == '\\' && line.front() != '[')) {
+            // Continuation lines of hex values join into one.
+            std::string_view piece = line;
+            while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
+            const bool more = !piece.empty() && piece.back() == '\\';
+            if (more) piece.remove_suffix(1);
+            pending += piece;
+            if (more) continue;
+            joined = std::move(pending);
+            pending.clear();
+            line = joined;
+        }
+
+        if (!sawHeader) {
+            if (line.empty()) continue;
+            if (line != kHeader) return std::nullopt;
+            sawHeader = true;
+            continue;
+        }
+        if (line.empty() || line.front() == ';') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') return std::nullopt;
+            std::string_view path = line.substr(1, line.size() - 2);
+            if (!equalsIgnoringCase(path.substr(0, rootName.size()), rootName)) return std::nullopt;
+            path.remove_prefix(std::min(path.size(), rootName.size()));
+            if (!path.empty()) {
+                if (path.front() != '\\') return std::nullopt;
+                path.remove_prefix(1);
+            }
+            hive.createKey(path);
+            current = hive.find(path);
+            continue;
+        }
+        if (current == nullptr) return std::nullopt;
+        std::string name;
+        if (line.front() == '@') {
+            line.remove_prefix(1);
+        } else {
+            auto quoted = unquote(line);
+            if (!quoted) return std::nullopt;
+            name = std::move(*quoted);
+        }
+        if (line.empty() || line.front() != '=') return std::nullopt;
+        line.remove_prefix(1);
+        auto& values = current->values;
+        auto it = std::find_if(values.begin(), values.end(), [&](const Value& v) { return equalsIgnoringCase(v.name, name); });
+        if (it != values.end()) {
+            it->raw = line;
+        } else {
+            values.push_back({name, std::string(line)});
+        }
+    }
+    if (!sawHeader && !text.empty()) return std::nullopt;
+    return hive;
+}
+
+std::string RegistryHive::serialize() const
+{
+    std::string out(kHeader);
+    out += "\r\n\r\n";
+    for (const Key& key : keys_) {
+        out += '[';
+        out += rootKeyName(root_);
+        if (!key.path.empty()) out += '\\' + key.path;
+        out += "]\r\n";
+        for (const Value& value : key.values) {
+            out += value.name.empty() ? std::string("@") : quote(value.name);
+            out += '=' + value.raw + "\r\n";
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+void RegistryHive::save() const
+{
+    const auto folder = registryFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const auto file = folder / (std::string(rootKeyName(root_)) + ".reg");
+    const auto temp = folder / (std::string(rootKeyName(root_)) + ".reg." + std::to_string(::getpid()) + ".tmp");
+    const std::string text = serialize();
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw RegistryError(temp.string() + ": " + std::strerror(errno));
+    std::string_view rest = text;
+    bool ok = true;
+    while (ok && !rest.empty()) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::unlink(temp.c_str());
+        throw RegistryError(file.string() + ": " + reason);
+    }
+}
+
+RegistryHive::Key* RegistryHive::find(std::string_view path)
+{
+    auto it = std::find_if(keys_.begin(), keys_.end(), [&](const Key& k) { return equalsIgnoringCase(k.path, path); });
+    return it == keys_.end() ? nullptr : &*it;
+}
+
+const RegistryHive::Key* RegistryHive::find(std::string_view path) const
+{
+    return const_cast<RegistryHive*>(this)->find(path);
+}
+
+bool RegistryHive::hasKey(std::string_view path) const
+{
+    return find(path) != nullptr;
+}
+
+void RegistryHive::createKey(std::string_view path)
+{
+    if (find(path) == nullptr) keys_.push_back({std::string(path), {}});
+}
+
+bool RegistryHive::deleteKeyTree(std::string_view path)
+{
+    return std::erase_if(keys_, [&](const Key& k) { return isUnder(k.path, path); }) > 0;
+}
+
+std::optional<std::string> RegistryHive::readString(std::string_view path, std::string_view name) const
+{
+    const Key* key = find(path);
+    if (key == nullptr) return std::nullopt;
+    for (const Value& value : key->values) {
+        if (!equalsIgnoringCase(value.name, name)) continue;
+        std::string_view raw = value.raw;
+        auto text = unquote(raw);
+        if (!text || !raw.empty()) return std::nullopt;
+        return text;
+    }
+    return std::nullopt;
+}
+
+void RegistryHive::writeString(std::string_view path, std::string_view name, std::string_view value)
+{
+    createKey(path);
+    Key* key = find(path);
+    for (Value& v : key->values) {
+        if (equalsIgnoringCase(v.name, name)) {
+            v.raw = quote(value);
+            return;
+        }
+    }
+    key->values.push_back({std::string(name), quote(value)});
+}
+
+}  // namespace fardel

@@ -1,0 +1,78 @@
+// A small registry of our own: one REGEDIT4 text file per root key in
+// $XDG_DATA_HOME/fardel/registry/, e.g. HKEY_CLASSES_ROOT.reg:
+//
+//   REGEDIT4
+//
+//   [HKEY_CLASSES_ROOT\.dat]
+//   @="FileTavro"
+//
+// Key paths and value names compare without ASCII case.  Files are replaced
+// atomically (temporary file + rename).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fardel {
+
+enum class RootKey { LocalMachine, CurrentUser, ClassesRoot };
+
+// A registry file that cannot be read, parsed or written.
+class RegistryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER" or "HKEY_CLASSES_ROOT".
+std::string_view rootKeyName(RootKey root);
+// The folder of the store files.
+std::filesystem::path registryFolder();
+
+// One root key's tree, loaded from and saved to its file.
+class RegistryHive {
+public:
+    struct Value {
+        std::string name;  // "" is the key's default value ("@")
+        std::string raw;   // right-hand side as in the file: "\"text\"", dword:..., hex:...
+    };
+    struct Key {
+        std::string path;  // below the root, "\"-separated; "" is the root itself
+        std::vector<Value> values;
+    };
+
+    explicit RegistryHive(RootKey root) : root_(root) {}
+
+    // Loads the root's file (a missing file is an empty hive).  Throws RegistryError.
+    static RegistryHive load(RootKey root);
+    // Parses REGEDIT4 text; nothing when malformed.
+    static std::optional<RegistryHive> parse(RootKey root, std::string_view text);
+    // The REGEDIT4 text (CR LF lines).
+    std::string serialize() const;
+    // Replaces the root's file atomically.  Throws RegistryError.
+    void save() const;
+
+    bool hasKey(std::string_view path) const;
+    // Creates the key when missing.
+    void createKey(std::string_view path);
+    // Removes the key and every key below it; false when there was none.
+    bool deleteKeyTree(std::string_view path);
+    // A string value; nothing when the key, the value, or its string form is missing.
+    std::optional<std::string> readString(std::string_view path, std::string_view name) const;
+    // Sets a string value, creating the key.
+    void writeString(std::string_view path, std::string_view name, std::string_view value);
+
+    const std::vector<Key>& keys() const { return keys_; }
+
+private:
+    Key* find(std::string_view path);
+    const Key* find(std::string_view path) const;
+
+    RootKey root_;
+    std::vector<Key> keys_;
+};
+
+}  // namespace fardel

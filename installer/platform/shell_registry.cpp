@@ -1,0 +1,188 @@
+#include "shell_registry.h"
+
+#include <sys/random.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "registry_store.h"
+#include "xdg_folders.h"
+
+namespace fardel {
+namespace {
+
+bool usableGuid(std::string_view guid)
+{
+    return !guid.empty() && guid.find('\\') == std::string_view::npos;
+}
+
+std::string asciiCase(std::string_view text, bool upper)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
+// A value of a desktop entry: escapes for the characters the format reserves.
+std::string entryValue(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// One argument of an Exec line, quoted when it holds a reserved character.
+std::string execArgument(std::string_view arg, bool alwaysQuote)
+{
+    constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string out;
+    for (char c : arg) out += c == '%' ? std::string("%%") : std::string(1, c);
+    if (!alwaysQuote && !out.empty() && out.find_first_of(kReserved) == std::string::npos) return out;
+    std::string quoted = "\"";
+    for (char c : out) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+}  // namespace
+
+std::string NewGuidString()
+{
+    std::array<unsigned char, 16> b{};
+    if (::getrandom(b.data(), b.size(), 0) != static_cast<ssize_t>(b.size())) return {};
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    char text[39];
+    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0],
+                  b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return text;
+}
+
+bool RegisterUninstall(std::string_view guid, std::string_view displayName, std::string_view uninstallerPath)
+{
+    if (!usableGuid(guid)) return false;
+    try {
+        RegistryHive hive = RegistryHive::load(RootKey::LocalMachine);
+        const std::string key = std::string(kUninstallKey) + "\\" + std::string(guid);
+        hive.writeString(key, "DisplayName", displayName);
+        hive.writeString(key, "UnInstallString", uninstallerPath);
+        hive.save();
+        return true;
+    } catch (const RegistryError&) {
+        return false;
+    }
+}
+
+bool UnregisterUninstall(std::string_view guid)
+{
+    if (!usableGuid(guid)) return false;
+    try {
+        RegistryHive hive = RegistryHive::load(RootKey::LocalMachine);
+        if (!hive.deleteKeyTree(std::string(kUninstallKey) + "\\" + std::string(guid))) return false;
+        hive.save();
+        return true;
+    } catch (const RegistryError&) {
+        return false;
+    }
+}
+
+void RegisterFileType(std::string_view pattern, std::string_view programId, std::string_view description,
+                      std::string_view programPath)
+{
+    RegistryHive hive = RegistryHive::load(RootKey::ClassesRoot);
+    const std::string id(programId);
+    hive.writeString(id, "", description);
+    hive.writeString(id + "\\shell\\open\\command", "", std::string(programPath) + " %1");
+    hive.writeString(id + "\\DefaultIcon", "", std::string(programPath) + ",0");
+    std::string_view extension = pattern;
+    if (extension.starts_with('*')) extension.remove_prefix(1);
+    // note: both spellings name one key; it keeps the lower-case spelling.
+    hive.writeString(asciiCase(extension, false), "", programId);
+    hive.writeString(asciiCase(extension, true), "", programId);
+    hive.save();
+}
+
+std::string ShellFolder(std::string_view kind)
+{
+    std::filesystem::path fallback;
+    if (kind == "Programs" || kind == "Start Menu") {
+        fallback = xdgDataHome() / "applications";
+    } else if (kind == "Desktop") {
+        fallback = xdgDesktopFolder();
+    } else if (kind == "Startup") {
+        fallback = xdgConfigHome() / "autostart";
+    } else {
+        return {};
+    }
+    const std::string section = std::string(kExplorerKey) + "\\" + kShellFoldersSection;
+    try {
+        RegistryHive hive = RegistryHive::load(RootKey::CurrentUser);
+        if (auto value = hive.readString(section, kind)) return *value;
+        // Fill the missing value (and the "Explorer" key) from the XDG folders.
+        hive.createKey(kExplorerKey);
+        hive.writeString(section, kind, fallback.string());
+        hive.save();
+    } catch (const RegistryError&) {
+        // An unreadable store still gives the XDG folder.
+    }
+    return fallback.string();
+}
+
+std::string shortcutFileName(std::string_view target)
+{
+    std::filesystem::path name = std::filesystem::path(target).filename();
+    if (name.empty()) return {};
+    name.replace_extension(".desktop");
+    return name.string();
+}
+
+std::string desktopEntryText(std::string_view target, std::string_view arguments)
+{
+    std::string exec = execArgument(target, true);
+    std::size_t pos = 0;
+    while (pos < arguments.size()) {
+        const std::size_t space = std::min(arguments.find(' ', pos), arguments.size());
+        if (space > pos) exec += ' ' + execArgument(arguments.substr(pos, space - pos), false);
+        pos = space + 1;
+    }
+    std::string text = "[Desktop Entry]\nType=Application\n";
+    text += "Name=" + entryValue(std::filesystem::path(target).filename().string()) + "\n";
+    text += "Exec=" + entryValue(exec) + "\n";
+    return text;
+}
+
+void CreateShortcut(std::string_view target, std::string_view arguments, std::string_view kind, bool remove)
+{
+    const std::string folder = ShellFolder(kind);
+    const std::string link = shortcutFileName(target);
+    if (folder.empty() || link.empty()) return;
+    const std::filesystem::path path = std::filesystem::path(folder) / link;
+    std::error_code ec;
+    if (remove) {
+        std::filesystem::remove(path, ec);
+        return;
+    }
+    std::filesystem::create_directories(folder, ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << desktopEntryText(target, arguments);
+    out.close();
+    if (out) ::chmod(path.c_str(), 0755);
+}
+
+}  // namespace fardel

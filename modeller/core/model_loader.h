@@ -1,0 +1,54 @@
+// The one reader of model files (".rvx") and Wavefront OBJ files, and the
+// scene-side steps of the Open and Import commands.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "scene.h"
+
+namespace tavro {
+
+inline constexpr int kLoadModelFile = 1;  // ".rvx", mirrored meshes (tipo 1)
+inline constexpr int kLoadObj = 2;        // OBJ import (tipo 2)
+inline constexpr int kLoadCubeSphere = 3; // OBJ of quads (tipo 3)
+
+inline constexpr const char* kDefaultModelName = "ball6.rvx";
+inline constexpr const char* kUnknownFormatMessage = "Unknown Format";
+inline constexpr const char* kLoadErrorMessage = "Error Loading Object! Error 57";
+
+// Most groups ("g" lines) a file may have; every group costs an element slot
+// and a texture-sized pixel buffer, so a file of millions of "g" lines takes
+// the error path instead of exhausting memory.
+inline constexpr int kMaxGroups = 256;
+
+// Reads a model file (kind 1) or an OBJ file (kinds 2 and 3) into level 1 of
+// elements 0..G-1, G being the number of "g" groups (a file without "g" lines
+// goes into element 0).  Two passes: the first counts lines per group and
+// grows the element slots, the second reads.  Accepts any bytes:
+//  - a line beginning "v" + a character other than ' ', 't', 'n' shows
+//    "Unknown Format" (Cancel button) and returns 0 with nothing read;
+//  - any other failure (missing file, a number that does not convert, a face
+//    naming no vertex of its element, adjacency naming no corner, counts that
+//    do not match) shows "Error Loading Object! Error 57" and reads
+//    programFolder / "ball6.rvx" (kind 1) instead, at most once; returns 0.
+// The scene's meshes change only when a whole file was read, so a failed
+// load leaves the previous (drawable) scene.  Returns 1 when the file was read.
+int LoadObject(Scene& scene, const std::filesystem::path& fileName, int kind,
+               const std::filesystem::path& programFolder);
+
+// File > "Open" after the dialog, without the window's own steps: drops the
+// undo levels (LevelCount 3, element 0 back to three levels), reads the file
+// (kind 1), sets HalfVertexCount, `fixapos` 2 of every element, SymmetryOn,
+// TexPanelFresh and the selected element's `tex` 7.  The window then fills
+// ScreenPoints with Project, sets LabSubd to "0" and trims the working set.
+// An empty name does nothing and returns false.
+bool OpenModel(Scene& scene, const std::string& chosen, const std::filesystem::path& programFolder);
+
+// File > "Import" after the dialog (the window unticks "Symmetry" first):
+// SymmetryOn false, reads the file (kind 2), sets HalfVertexCount and
+// TexPanelFresh.  The window then fills ScreenPoints and sets LabSubd "0".
+// An empty name does nothing and returns false.
+bool ImportModel(Scene& scene, const std::string& chosen, const std::filesystem::path& programFolder);
+
+}  // namespace tavro

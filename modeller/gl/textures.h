@@ -1,0 +1,49 @@
+// Texture loading: picture files into textures of the current surface,
+// under the one name counter `CurrentTex`, and the blank white pictures new
+// elements start from.  Every call acts on the surface that is current
+// (currentSurface()); none makes a surface current itself.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "gl_headers.h"
+#include "scene.h"
+
+namespace tavro {
+
+// Makes the texture for a decoded picture and returns its name, which stays
+// bound: a new name of the current surface while scene.CurrentTex < 11
+// (CurrentTex then rises by one), otherwise the selected element's `tex`.
+// Texture environment GL_MODULATE, linear filters.  GL_RGBA builds mipmaps
+// (gluBuild2DMipmaps, scaling as GLU does); GL_RGB uploads level 0 only.
+// `pixels`: rows bottom-up, each starting at a multiple of 4 bytes.
+uint32_t CreateTexture(Scene& scene, uint16_t width, uint16_t height, GLenum format, const void* pixels);
+
+// Loads the picture the name's upper-cased last four characters pick
+// (".BMP", ".JPG", ".TGA"); any other ending does nothing and leaves
+// `texture` as it was.  Failures show their message through
+// scene.services and leave `texture` unchanged.
+void LoadTexture(Scene& scene, const std::string& fileName, uint32_t& texture);
+
+// Each loads one kind of picture file; on success `texture` := the new
+// texture's name and true.  On failure the specified message box, false,
+// `texture` unchanged and nothing bound.
+bool LoadBMPTexture(Scene& scene, const std::string& fileName, uint32_t& texture);
+bool LoadJPGTexture(Scene& scene, const std::string& fileName, uint32_t& texture);
+bool LoadTGATexture(Scene& scene, const std::string& fileName, uint32_t& texture);
+
+// Writes the blank texture of element `n`, programFolder / ("circ" + n +
+// ".bmp"): 512 x 512 white pixels, 24 bits, replacing any older file.
+// False when the file cannot be written.
+bool CreateBlankTexture(const std::filesystem::path& programFolder, int n);
+
+// Start-up's texture loads, on the current surface (the 3D view's): the
+// eight brush pictures and "circ0.bmp" from the program folder into
+// `EditTexture` (names 1 to 9 on a fresh surface), `TextureFileName` :=
+// "circ0.bmp" before the last; element 0's `tex` := 9; clamped wrapping in
+// s and t on the texture bound last.
+void LoadStartupTextures(Scene& scene, const std::filesystem::path& programFolder);
+
+}  // namespace tavro

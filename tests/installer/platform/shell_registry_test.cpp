@@ -1,0 +1,189 @@
+// GUIDs, the registry store, file types, shell folders and shortcuts, all
+// inside the temporary HOME of the test program.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "registry_store.h"
+#include "sandbox.h"
+#include "shell_registry.h"
+#include "xdg_folders.h"
+
+namespace fardel {
+namespace {
+
+// Every test starts from an empty store.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::remove_all(homeFolder() / ".local"); std::filesystem::remove_all(homeFolder() / ".config"); }
+    static std::string storeText(RootKey root)
+    {
+        return test::readFile(registryFolder() / (std::string(rootKeyName(root)) + ".reg"));
+    }
+};
+
+TEST_F(ShellTest, SandboxedHome)
+{
+    EXPECT_EQ(homeFolder().string().find(std::filesystem::temp_directory_path().string()), 0u);
+    EXPECT_EQ(registryFolder(), homeFolder() / ".local/share/fardel/registry");
+}
+
+TEST(Guid, NewGuidsAreDistinctRandomRegistryTexts)
+{
+    const std::regex form("\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
+    const std::string a = NewGuidString(), b = NewGuidString();
+    EXPECT_EQ(a.size(), 38u);
+    EXPECT_EQ(b.size(), 38u);
+    EXPECT_TRUE(std::regex_match(a, form)) << a;
+    EXPECT_NE(a, b);
+}
+
+TEST_F(ShellTest, UninstallEntryIsWrittenAndRemovedByGuid)
+{
+    const std::string guid = NewGuidString(), other = NewGuidString();
+    ASSERT_TRUE(RegisterUninstall(guid, "Tavro 4.0", "/opt/Tavro/Uninstall0.exe"));
+    ASSERT_TRUE(RegisterUninstall(other, "Other 1.0", "/opt/Other/Uninstall0.exe"));
+    const std::string key = std::string(kUninstallKey) + "\\" + guid;
+    const RegistryHive hive = RegistryHive::load(RootKey::LocalMachine);
+    EXPECT_EQ(hive.readString(key, "DisplayName"), "Tavro 4.0");
+    EXPECT_EQ(hive.readString(key, "UnInstallString"), "/opt/Tavro/Uninstall0.exe");
+    const std::string text = storeText(RootKey::LocalMachine);
+    EXPECT_EQ(text.substr(0, 10), "REGEDIT4\r\n");
+    EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\" + key + "]\r\n\"DisplayName\"=\"Tavro 4.0\"\r\n"), std::string::npos);
+
+    ASSERT_TRUE(UnregisterUninstall(guid));
+    const RegistryHive after = RegistryHive::load(RootKey::LocalMachine);
+    EXPECT_FALSE(after.hasKey(key));
+    EXPECT_TRUE(after.hasKey(std::string(kUninstallKey) + "\\" + other));
+}
+
+// An empty GUID would address the "Uninstall" key itself: writing would put
+// values on it, removing would delete every entry under it.
+TEST_F(ShellTest, EmptyGuidNeverReachesTheUninstallKey)
+{
+    const std::string other = NewGuidString();
+    ASSERT_TRUE(RegisterUninstall(other, "Other 1.0", "/opt/Other/Uninstall0.exe"));
+    const std::string before = storeText(RootKey::LocalMachine);
+    EXPECT_FALSE(RegisterUninstall("", "Tavro 4.0", "/opt/Tavro/Uninstall0.exe"));
+    EXPECT_FALSE(UnregisterUninstall(""));
+    EXPECT_FALSE(RegisterUninstall("..\\..\\Run", "x", "y"));
+    EXPECT_FALSE(UnregisterUninstall("{X}\\.."));
+    EXPECT_EQ(storeText(RootKey::LocalMachine), before);
+}
+
+TEST_F(ShellTest, FileTypeWritesFiveKeysWithOneExtensionKey)
+{
+    RegisterFileType("*.DAT", "FileTavro", "Kinto File", "/opt/Tavro/Tavro3D");
+    const RegistryHive hive = RegistryHive::load(RootKey::ClassesRoot);
+    EXPECT_EQ(hive.readString("FileTavro", ""), "Kinto File");
+    EXPECT_EQ(hive.readString("FileTavro\\shell\\open\\command", ""), "/opt/Tavro/Tavro3D %1");
+    EXPECT_EQ(hive.readString("FileTavro\\DefaultIcon", ""), "/opt/Tavro/Tavro3D,0");
+    EXPECT_EQ(hive.readString(".dat", ""), "FileTavro");
+    EXPECT_EQ(hive.readString(".DAT", ""), "FileTavro");
+    EXPECT_EQ(hive.keys().size(), 4u);  // the two spellings name one key
+    EXPECT_NE(storeText(RootKey::ClassesRoot).find("[HKEY_CLASSES_ROOT\\.dat]\r\n@=\"FileTavro\""), std::string::npos);
+}
+
+TEST_F(ShellTest, RegistryTextRoundTripsAndRejectsGarbage)
+{
+    RegistryHive hive(RootKey::CurrentUser);
+    hive.writeString("Software\\Test", "Quote\"And\\Slash", "line\r\nbreak \"quoted\" C:\\dir\\");
+    hive.writeString("Software\\Test", "", "default");
+    const auto back = RegistryHive::parse(RootKey::CurrentUser, hive.serialize());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->readString("software\\TEST", "quote\"and\\slash"), "line\r\nbreak \"quoted\" C:\\dir\\");
+    EXPECT_EQ(back->readString("Software\\Test", ""), "default");
+    const auto hex = RegistryHive::parse(RootKey::CurrentUser,
+                                         "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"Bin\"=hex:01,02,\\\n  03\n\"N\"=dword:00000001\n");
+    ASSERT_TRUE(hex.has_value());
+    EXPECT_EQ(hex->keys()[0].values[0].raw, "hex:01,02,03");
+    EXPECT_FALSE(hex->readString("K", "N").has_value());
+    for (const char* bad : {"garbage", "REGEDIT4\n\"v\"=\"no key\"", "REGEDIT4\n[HKEY_CLASSES_ROOT\\wrong root]",
+                            "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"unterminated=1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(RegistryHive::parse(RootKey::CurrentUser, bad).has_value());
+    }
+}
+
+// A damaged store file is reported, never overwritten.
+TEST_F(ShellTest, DamagedStoreIsLeftAlone)
+{
+    std::filesystem::create_directories(registryFolder());
+    const auto file = registryFolder() / "HKEY_LOCAL_MACHINE.reg";
+    test::writeFile(file, "not a registry file");
+    EXPECT_FALSE(RegisterUninstall(NewGuidString(), "x", "y"));
+    EXPECT_EQ(test::readFile(file), "not a registry file");
+    test::writeFile(registryFolder() / "HKEY_CLASSES_ROOT.reg", "damaged");
+    EXPECT_THROW(RegisterFileType("*.dat", "FileX", "X File", "/opt/x"), RegistryError);
+}
+
+TEST_F(ShellTest, ShellFoldersDefaultToXdgFoldersAndAreStored)
+{
+    const auto home = homeFolder();
+    EXPECT_EQ(ShellFolder("Programs"), (home / ".local/share/applications").string());
+    EXPECT_EQ(ShellFolder("Start Menu"), (home / ".local/share/applications").string());
+    EXPECT_EQ(ShellFolder("Desktop"), (home / "Desktop").string());
+    EXPECT_EQ(ShellFolder("Startup"), (home / ".config/autostart").string());
+    EXPECT_EQ(ShellFolder("Quick Launch"), "");
+    const RegistryHive hive = RegistryHive::load(RootKey::CurrentUser);
+    EXPECT_TRUE(hive.hasKey(kExplorerKey));
+    EXPECT_EQ(hive.readString(std::string(kExplorerKey) + "\\Shell Folders", "Startup"),
+              (home / ".config/autostart").string());
+
+    // A stored value wins over the XDG folder.
+    RegistryHive edited = hive;
+    edited.writeString(std::string(kExplorerKey) + "\\Shell Folders", "Desktop", "/srv/desk");
+    edited.save();
+    EXPECT_EQ(ShellFolder("Desktop"), "/srv/desk");
+}
+
+TEST_F(ShellTest, DesktopFolderComesFromUserDirs)
+{
+    std::filesystem::create_directories(xdgConfigHome());
+    test::writeFile(xdgConfigHome() / "user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Arbeitsfläche\"\n");
+    EXPECT_EQ(ShellFolder("Desktop"), homeFolder().string() + "/Arbeitsfläche");
+}
+
+TEST_F(ShellTest, ShortcutsAreDesktopEntriesNamedAfterTheTarget)
+{
+    struct Case {
+        const char* target;
+        const char* file;
+        const char* exec;
+    } cases[] = {
+        {"/opt/Tavro/app.exe", "app.desktop", "Exec=\"/opt/Tavro/app.exe\" Create_Shortcut\n"},
+        {"/opt/Tavro/tavro3d", "tavro3d.desktop", "Exec=\"/opt/Tavro/tavro3d\" Create_Shortcut\n"},
+        {"/opt/My $Apps/run`x`.sh", "run`x`.desktop", "Exec=\"/opt/My \\\\$Apps/run\\\\`x\\\\`.sh\" Create_Shortcut\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(shortcutFileName(c.target), c.file);
+        for (const char* kind : {"Programs", "Desktop", "Startup"}) {
+            CreateShortcut(c.target, "Create_Shortcut", kind, false);
+            const auto path = std::filesystem::path(ShellFolder(kind)) / c.file;
+            const std::string text = test::readFile(path);
+            EXPECT_EQ(text.substr(0, 16), "[Desktop Entry]\n");
+            EXPECT_NE(text.find("Type=Application\n"), std::string::npos);
+            EXPECT_NE(text.find(c.exec), std::string::npos) << text;
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+            CreateShortcut(c.target, "Create_Shortcut", kind, true);
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+    }
+    EXPECT_NE(desktopEntryText("/opt/a/app.exe", "").find("Name=app.exe\n"), std::string::npos);
+    EXPECT_NE(desktopEntryText("/opt/a/app", "100% done").find("Exec=\"/opt/a/app\" 100%% done\n"), std::string::npos);
+}
+
+TEST_F(ShellTest, RemovingAMissingShortcutOrUnknownKindIsSilent)
+{
+    CreateShortcut("/opt/Tavro/never.exe", "Create_Shortcut", "Desktop", true);
+    CreateShortcut("/opt/Tavro/app.exe", "Create_Shortcut", "Quick Launch", false);
+    EXPECT_FALSE(std::filesystem::exists(homeFolder() / "Desktop" / "never.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(homeFolder() / "Quick Launch"));
+}
+
+}  // namespace
+}  // namespace fardel
