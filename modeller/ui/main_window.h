@@ -294,12 +294,8 @@ private:
     void clearEditorSurface();
     TPanel* floatingPanel(const char* name, QWidget* parent, QRect geometry);
 
-    // Steps that call into the loaders, picking, fonts and the renderer's
-    // set-up: their bodies are the smallest honest ones until that code is in.
+    // Steps served by the GL layer and the loaders.
     void buildFont(int pixelHeight);
-    void initLighting();
-    void loadDefaultModel();
-    void loadBrushPictures();
     void refreshScreenPoints(int element);
     void undoStep();
     void loadPictureIntoEditTexture(const std::string& fileName);

@@ -14,7 +14,7 @@
 #include "main_window.h"
 #include "radio_group.h"
 #include "numeric.h"
-#include "status_bar.h"
+#include "status_bar_widget.h"
 
 namespace tavro {
 

@@ -22,7 +22,7 @@
 
 #include "gl_panel.h"
 #include "main_window.h"
-#include "process_info.h"
+#include "status_bar.h"
 #include "startup.h"
 
 namespace {

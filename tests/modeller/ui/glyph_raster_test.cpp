@@ -24,7 +24,7 @@ TEST(GlyphRaster, EveryLatin1CodeInBitmapLayout)
     EXPECT_GT(a.width, 5);
     EXPECT_GE(a.height, 10);
     EXPECT_LE(a.height, 17);
-    EXPECT_NEAR(a.yorig, 0, 1);
+    EXPECT_EQ(a.yorig, 0);
     EXPECT_GT(glyphs['g'].yorig, 1);
     EXPECT_GT(glyphs[0xE9].height, glyphs['e'].height);  // é carries its accent
 }

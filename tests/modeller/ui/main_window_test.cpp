@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
@@ -52,10 +54,12 @@ TEST_F(MainWindow, StartsWithTheDefaultsAndTheMissingModelPath)
     FakeServices fake;
     TFormMain f(s, empty.path().string() + "/", nullptr, &fake);
     // A missing default model: the message, one retry, the message again, an empty element 0.
+    // (The missing brush pictures report themselves after it.)
     const std::pair<std::string, std::string> err{"Error Loading Object! Error 57", "Error"};
-    ASSERT_EQ(fake.messages.size(), 2u);
+    ASSERT_GE(fake.messages.size(), 2u);
     EXPECT_EQ(fake.messages[0], err);
     EXPECT_EQ(fake.messages[1], err);
+    EXPECT_EQ(std::count(fake.messages.begin(), fake.messages.end(), err), 2);
     EXPECT_EQ(f.windowTitle(), "Tavro 3D Modeller Beta 4.0");
     ASSERT_EQ(s.Geospheres.size(), 1u);
     EXPECT_EQ(s.Geospheres[0].size(), 3u);
