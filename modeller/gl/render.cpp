@@ -1,5 +1,7 @@
 #include "render.h"
 
+#include "picking.h"
+
 #include <algorithm>
 
 #include "brush_circle.h"
@@ -7,6 +9,7 @@
 #include "gl_headers.h"
 #include "mesh_arrays.h"
 #include "numeric.h"
+#include "picking.h"
 #include "surface.h"
 
 namespace tavro {
@@ -36,20 +39,6 @@ void recordViewState(Scene& scene)
     glGetIntegerv(GL_VIEWPORT, scene.Viewport.data());
     glGetDoublev(GL_MODELVIEW_MATRIX, scene.ModelviewMatrix.data());
     glGetDoublev(GL_PROJECTION_MATRIX, scene.ProjectionMatrix.data());
-}
-
-// The world point under the window pixel (x, y from the top) at the depth
-// the depth buffer holds there now.
-TGLCoord worldPointUnderPixel(Scene& scene, int x, int y, int viewHeight)
-{
-    recordViewState(scene);
-    const int row = viewHeight - y - 1;
-    GLfloat depth = 1;
-    glReadPixels(x, row, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-    GLdouble wx = 0, wy = 0, wz = 0;
-    gluUnProject(x, row, depth, scene.ModelviewMatrix.data(), scene.ProjectionMatrix.data(),
-                 scene.Viewport.data(), &wx, &wy, &wz);
-    return {toSingle(wx), toSingle(wy), toSingle(wz)};
 }
 
 // Draws the mesh's whole corner array as indexed triangles from client
@@ -177,7 +166,7 @@ void drawElements(Scene& scene, int height)
     if (scene.SelIndex > 0 && hasLiveMesh(scene, scene.SelIndex)) {
         TGeosphera& sel = scene.selected();
         if (sel.fixapos == 0 || sel.fixapos == 1) {
-            const TGLCoord p = worldPointUnderPixel(scene, scene.LastMouseX, scene.LastMouseY, height);
+            const TGLCoord p = UnprojectDepth(scene, scene.LastMouseX, scene.LastMouseY, height);
             if (sel.fixapos == 0) {
                 sel.position = p;
                 sel.position[0] = 0;
