@@ -17,6 +17,7 @@
 
 #include "dialogs.h"
 #include "panel.h"
+#include "mesh_utils.h"
 #include "scene.h"
 #include "stroke.h"
 
@@ -92,6 +93,14 @@ public:
     void PanelCentroMouseUp(QMouseEvent* e);
     void FormMouseWheel(QWheelEvent* e);
     void Undo1Click();
+
+    // ---- Scene commands (main_window_commands.cpp) ----
+    void ButGeoClick();
+    void SpeedSubdivideClick();
+    void Abrir1Click();
+    void A1Click();
+    void Import1Click();
+    void Export1Click();
 
     // ---- Brush set-up and view switches ----
     void RadioModelClick();
@@ -314,6 +323,8 @@ private:
     // do after them.
     StrokeInput strokeInput(const QMouseEvent* e) const;
     void afterViewUpdate(const ViewUpdate& u);
+    void refreshAllScreenPoints();
+    void showResult(const MeshResult& result);
 
     // Panel drag steps shared by every floating panel.
     void dragStart(QMouseEvent* e);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QWheelEvent>
 #include <QScrollBar>
@@ -60,6 +61,12 @@ void TFormMain::connectHandlers()
     PanelCentro->onMouseMove = [this](QMouseEvent* e) { PanelCentroMouseMove(e); };
     PanelCentro->onMouseUp = [this](QMouseEvent* e) { PanelCentroMouseUp(e); };
     connect(Undo1, &QAction::triggered, this, [this] { Undo1Click(); });
+    connect(ButGeo, &QPushButton::clicked, this, [this] { ButGeoClick(); });
+    connect(SpeedSubdivide, &QPushButton::clicked, this, [this] { SpeedSubdivideClick(); });
+    connect(Abrir1, &QAction::triggered, this, [this] { Abrir1Click(); });
+    connect(A1, &QAction::triggered, this, [this] { A1Click(); });
+    connect(Import1, &QAction::triggered, this, [this] { Import1Click(); });
+    connect(Export1, &QAction::triggered, this, [this] { Export1Click(); });
     // A new framebuffer starts empty: draw the view into it again.
     PanelCentro->onFramebufferReset = [this] {
         redraw();
