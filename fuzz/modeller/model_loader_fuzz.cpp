@@ -63,7 +63,8 @@ void checkScene(const tavro::Scene& s)
         check(m.adj.size() >= nv && m.f.size() >= size_t(m.faces_num), "sizes");
         for (int c = 0; c < m.faces_num; ++c) check(m.f[size_t(c)] < nv, "corner");
         for (size_t i = 0; i < nv; ++i) {
-            for (uint32_t c : m.adj[i]) check(c == tavro::kEmptySlot || c < uint32_t(m.faces_num), "adjacency");
+            for (uint32_t c : m.adj[i])
+                check(c == tavro::kEmptySlot || c < uint32_t(m.faces_num), "adjacency");
         }
     }
 }

@@ -74,7 +74,7 @@ char* putFixed10(char* p, float value)
         return res.ptr;
     }
     constexpr uint64_t kScale = 10000000000ull;  // 10^10
-    uint64_t scaled;                              // round(|value| * 10^10)
+    uint64_t scaled;                             // round(|value| * 10^10)
     if (e >= 0) {
         if (negative) *p++ = '-';
         p = putUnsigned(p, m << e);
@@ -167,7 +167,8 @@ void countLine(TextOut& out, const char* prefix, int64_t n, const char* suffix)
     out.done(endLine(p + b));
 }
 
-void writeElement(Scene& scene, TextOut& out, int e, int mode, int64_t offset, const SceneFileOptions& options)
+void writeElement(Scene& scene, TextOut& out, int e, int mode, int64_t offset,
+                  const SceneFileOptions& options)
 {
     TGeosphera& mesh = scene.live(e);
     // note: the counts say what is in use; never read past the arrays.
@@ -396,7 +397,10 @@ std::string SaveAsFileName(const std::string& chosen)
     return chosen + ".rvx";
 }
 
-std::string ExportFileName(const std::string& chosen) { return chosen + ".obj"; }
+std::string ExportFileName(const std::string& chosen)
+{
+    return chosen + ".obj";
+}
 
 std::string ReplaceQuestion(const std::string& target)
 {
@@ -425,13 +429,13 @@ CloseDecision FormCloseDecision(Scene& scene, SaveAnswer answer,
 {
     CloseDecision d;
     switch (answer) {
-    case SaveAnswer::Cancel:
-        return d;
-    case SaveAnswer::No:
-        d.close = true;
-        return d;
-    case SaveAnswer::Yes:
-        break;
+        case SaveAnswer::Cancel:
+            return d;
+        case SaveAnswer::No:
+            d.close = true;
+            return d;
+        case SaveAnswer::Yes:
+            break;
     }
     const std::string chosen = chooseSaveName();
     if (!chosen.empty()) {

@@ -85,8 +85,9 @@ bool ModelLineReader::next(std::string_view& line)
 {
     for (;;) {
         const char* base = buf_.get();
-        const char* nl = begin_ < end_ ? static_cast<const char*>(std::memchr(base + begin_, '\n', end_ - begin_))
-                                       : nullptr;
+        const char* nl = begin_ < end_
+                             ? static_cast<const char*>(std::memchr(base + begin_, '\n', end_ - begin_))
+                             : nullptr;
         size_t len;
         if (nl != nullptr) {
             len = size_t(nl - (base + begin_));

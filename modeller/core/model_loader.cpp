@@ -20,7 +20,10 @@ namespace {
 // Any failure of a load that takes the "Error 57" path.
 struct LoadFailure {};
 
-[[noreturn]] void fail() { throw LoadFailure{}; }
+[[noreturn]] void fail()
+{
+    throw LoadFailure{};
+}
 
 // Lines are classified by the first two characters of one line buffer that
 // every line overwrites only as far as it reaches: an empty line keeps the
@@ -64,34 +67,34 @@ Counts countPass(ModelLineReader& in, LineKind& kind)
         kind.take(line);
         GroupCount& g = c.groups.back();
         switch (kind.c0) {
-        case 'f': {
-            const int64_t blanks = faceBlanks(line);
-            if (blanks > 2) g.Cf += blanks - 2;
-            break;
-        }
-        case 'g':
-            if (++c.gLines > 1) {
-                if (c.gLines > kMaxGroups) fail();
-                GroupCount next;
-                next.off = vertexLines - (c.gLines - 1);
-                c.groups.push_back(next);
+            case 'f': {
+                const int64_t blanks = faceBlanks(line);
+                if (blanks > 2) g.Cf += blanks - 2;
+                break;
             }
-            break;
-        case 'v':
-            if (kind.c1 == ' ') {
-                ++g.Cv;
-                ++vertexLines;
-            } else if (kind.c1 == 'n') {
-                ++g.Cn;
-            } else if (kind.c1 == 't') {
-                ++g.Ct;
-            } else {
-                c.unknownFormat = true;
-                return c;
-            }
-            break;
-        default:
-            break;
+            case 'g':
+                if (++c.gLines > 1) {
+                    if (c.gLines > kMaxGroups) fail();
+                    GroupCount next;
+                    next.off = vertexLines - (c.gLines - 1);
+                    c.groups.push_back(next);
+                }
+                break;
+            case 'v':
+                if (kind.c1 == ' ') {
+                    ++g.Cv;
+                    ++vertexLines;
+                } else if (kind.c1 == 'n') {
+                    ++g.Cn;
+                } else if (kind.c1 == 't') {
+                    ++g.Ct;
+                } else {
+                    c.unknownFormat = true;
+                    return c;
+                }
+                break;
+            default:
+                break;
         }
     }
     return c;
@@ -125,12 +128,18 @@ struct Staged {
     bool hasCentre = false;
     TGLCoord centre{};
     size_t vi = 0, ti = 0, ni = 0, fi = 0;
-    // Adjacency rows read from "a" lines; the last row stays open for
-    // rewriting while its line ended with a blank.
-    std::vector<uint32_t> rowCells;
-    std::vector<size_t> rowStart{0};
-    size_t ai = 0;
-    size_t rowsRead() const { return rowStart.size() - 1; }
+    // Adjacency rows read from "a" lines go straight into mesh.adj; a row
+    // whose line ended with a blank stays open (the next "a" line rewrites
+    // it) and is appended when it closes or the file ends.
+    std::vector<uint32_t> openRow;
+    bool hasOpenRow = false;
+    size_t rowsRead() const { return mesh.adj.size() + (hasOpenRow ? 1 : 0); }
+    void closeOpenRow()
+    {
+        if (hasOpenRow) mesh.adj.appendRow(openRow);
+        hasOpenRow = false;
+        openRow = {};
+    }
 };
 
 bool parseFloat(const char* first, const char* last, float& out)
@@ -225,17 +234,17 @@ void readFace(std::string_view line, Staged& s, int64_t readVertices)
     }
 }
 
-void readAdjacency(std::string_view line, Staged& s, size_t rowLimit)
+void readAdjacency(std::string_view line, Staged& s, size_t rowLimit, int adjWidth)
 {
     if (line.size() <= 2) return;
     std::string_view text = line.substr(2);
     const bool open = text.back() == ' ';  // no number at the end: the row stays current
     if (open) text.remove_suffix(1);
-    if (s.ai == s.rowsRead()) {
-        if (s.ai >= rowLimit) fail();  // more "a" lines than counted vertices
-        s.rowStart.push_back(s.rowCells.size());
-    }
-    s.rowCells.resize(s.rowStart[s.ai]);
+    if (s.mesh.adj.size() >= rowLimit) fail();  // more "a" lines than counted vertices
+    if (s.mesh.adj.empty() && !s.hasOpenRow)
+        s.mesh.adj.reserve(rowLimit, size_t(std::max(1, adjWidth)), [](const void*, size_t) {});
+    uint32_t row[ModelLineReader::kLineMax];
+    size_t n = 0;
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
@@ -243,12 +252,17 @@ void readAdjacency(std::string_view line, Staged& s, size_t rowLimit)
         if (q == nullptr) q = end;
         int64_t value;
         if (!parseInt64(p, q, value) || value < -1 || value > std::numeric_limits<int32_t>::max()) fail();
-        s.rowCells.push_back(value < 0 ? kEmptySlot : uint32_t(value));
+        row[n++] = value < 0 ? kEmptySlot : uint32_t(value);
         p = q + 1;
     }
     if (!text.empty() && text.back() == ' ') fail();
-    s.rowStart[s.ai + 1] = s.rowCells.size();
-    if (!open) ++s.ai;
+    if (open) {
+        s.openRow.assign(row, row + n);
+        s.hasOpenRow = true;
+    } else {
+        s.hasOpenRow = false;
+        s.mesh.adj.appendRow(std::span<const uint32_t>(row, n));
+    }
 }
 
 void readColour(std::string_view line, char which, Staged& s)
@@ -256,14 +270,15 @@ void readColour(std::string_view line, char which, Staged& s)
     const std::string_view text = line.size() > 3 ? line.substr(3) : std::string_view();
     if (text.empty()) return;
     int64_t value;
-    if (!parseInt64(text.data(), text.data() + text.size(), value) || value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max())
+    if (!parseInt64(text.data(), text.data() + text.size(), value) ||
+        value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
         fail();
     const int channel = which == 'r' ? 0 : which == 'g' ? 1 : which == 'b' ? 2 : 3;
     s.cor[channel] = int(uint32_t(value) & 0xFF);  // the low eight bits
 }
 
-void readPass(ModelLineReader& in, LineKind& kind, const Counts& counts, std::vector<Staged>& staged)
+void readPass(ModelLineReader& in, LineKind& kind, const Counts& counts, std::vector<Staged>& staged,
+              int adjWidth)
 {
     const int groups = int(staged.size());
     int cur = 0;           // lines before the first "g" belong to group 0, as counted
@@ -273,57 +288,58 @@ void readPass(ModelLineReader& in, LineKind& kind, const Counts& counts, std::ve
     while (in.next(line)) {
         kind.take(line);
         switch (kind.c0) {
-        case 'g': {
-            if (started && ++cur >= groups) fail();
-            started = true;
-            Staged& s = staged[size_t(cur)];
-            s.named = true;
-            s.nome = line.size() > 2 ? std::string(line.substr(2)) : std::string();
-            // The writer ends the name with one blank; it is not part of it.
-            if (!s.nome.empty() && s.nome.back() == ' ') s.nome.pop_back();
-            break;
-        }
-        case 'c': {
-            Staged& s = staged[size_t(cur)];
-            if (kind.c1 == 'r' || kind.c1 == 'g' || kind.c1 == 'b' || kind.c1 == 'a') {
-                readColour(line, kind.c1, s);
-            } else if (kind.c1 == 'e') {
-                if (readPoint(after(line, 2), s.centre)) s.hasCentre = true;
+            case 'g': {
+                if (started && ++cur >= groups) fail();
+                started = true;
+                Staged& s = staged[size_t(cur)];
+                s.named = true;
+                s.nome = line.size() > 2 ? std::string(line.substr(2)) : std::string();
+                // The writer ends the name with one blank; it is not part of it.
+                if (!s.nome.empty() && s.nome.back() == ' ') s.nome.pop_back();
+                break;
             }
-            break;
-        }
-        case 'v': {
-            Staged& s = staged[size_t(cur)];
-            if (kind.c1 == ' ') {
-                TGLCoord p;
-                if (!readPoint(after(line, 1), p)) break;
-                if (s.vi >= s.mesh.v.size()) fail();
-                s.mesh.v[s.vi++] = p;
-                ++readVertices;
-            } else if (kind.c1 == 'n') {
-                TGLCoord p;
-                if (!readPoint(after(line, 2), p)) break;
-                if (s.ni >= s.mesh.vn.size()) fail();
-                s.mesh.vn[s.ni++] = p;
-            } else if (kind.c1 == 't') {
-                float uv[2];
-                if (parseReals(after(line, 2), uv, 2) < 2) break;
-                if (s.ti >= s.mesh.map.size()) fail();
-                s.mesh.map[s.ti++] = {uv[0], uv[1]};
+            case 'c': {
+                Staged& s = staged[size_t(cur)];
+                if (kind.c1 == 'r' || kind.c1 == 'g' || kind.c1 == 'b' || kind.c1 == 'a') {
+                    readColour(line, kind.c1, s);
+                } else if (kind.c1 == 'e') {
+                    if (readPoint(after(line, 2), s.centre)) s.hasCentre = true;
+                }
+                break;
             }
-            break;
-        }
-        case 'f':
-            readFace(line, staged[size_t(cur)], readVertices);
-            break;
-        case 'a':
-            readAdjacency(line, staged[size_t(cur)], size_t(counts.groups[size_t(cur)].Cv));
-            break;
-        default:
-            break;
+            case 'v': {
+                Staged& s = staged[size_t(cur)];
+                if (kind.c1 == ' ') {
+                    TGLCoord p;
+                    if (!readPoint(after(line, 1), p)) break;
+                    if (s.vi >= s.mesh.v.size()) fail();
+                    s.mesh.v[s.vi++] = p;
+                    ++readVertices;
+                } else if (kind.c1 == 'n') {
+                    TGLCoord p;
+                    if (!readPoint(after(line, 2), p)) break;
+                    if (s.ni >= s.mesh.vn.size()) fail();
+                    s.mesh.vn[s.ni++] = p;
+                } else if (kind.c1 == 't') {
+                    float uv[2];
+                    if (parseReals(after(line, 2), uv, 2) < 2) break;
+                    if (s.ti >= s.mesh.map.size()) fail();
+                    s.mesh.map[s.ti++] = {uv[0], uv[1]};
+                }
+                break;
+            }
+            case 'f':
+                readFace(line, staged[size_t(cur)], readVertices);
+                break;
+            case 'a':
+                readAdjacency(line, staged[size_t(cur)], size_t(counts.groups[size_t(cur)].Cv), adjWidth);
+                break;
+            default:
+                break;
         }
     }
     if (cur != groups - 1) fail();
+    for (Staged& s : staged) s.closeOpenRow();
 }
 
 // Sizes each group's arrays from its counts (every entry zero).
@@ -373,23 +389,17 @@ void finishAdjacency(Scene& scene, int kind, std::vector<Staged>& staged)
     for (Staged& s : staged) {
         TGeosphera& m = s.mesh;
         if (lastRead && s.rowsRead() >= size_t(m.vertices_num)) {
-            for (uint32_t corner : s.rowCells) {
-                if (corner != kEmptySlot && corner >= uint32_t(m.faces_num)) fail();
-            }
-            m.adj.clear();
-            for (size_t r = 0; r < s.rowsRead(); ++r) {
-                m.adj.appendRow(std::span<const uint32_t>(s.rowCells.data() + s.rowStart[r],
-                                                          s.rowStart[r + 1] - s.rowStart[r]));
+            for (size_t r = 0; r < m.adj.size(); ++r) {
+                for (uint32_t corner : m.adj[r]) {
+                    if (corner != kEmptySlot && corner >= uint32_t(m.faces_num)) fail();
+                }
             }
             // note: rows counted but not read (the empty line after the
             // vertex block) stay empty.
-            for (size_t r = s.rowsRead(); r < m.v.size(); ++r) m.adj.appendRow({});
+            while (m.adj.size() < m.v.size()) m.adj.appendRow({});
         } else {
-            m.adj.assign(size_t(m.vertices_num) + 1, size_t(std::max(1, scene.AdjWidth)));
             BuildCornerAdjacency(m, std::max(1, scene.AdjWidth));
         }
-        s.rowCells = {};
-        s.rowStart = {};
     }
 }
 
@@ -435,7 +445,8 @@ void commit(Scene& scene, int kind, const std::filesystem::path& programFolder, 
             buffers[0].assign(size_t(std::max(0, w)) * size_t(std::max(0, h)) * 3, 255);
             scene.services->createBlankTexture(scene, g);
             scene.TextureFileName = "circ" + std::to_string(g) + ".bmp";
-            scene.services->loadTexture(scene, (programFolder / scene.TextureFileName).string(), scene.EditTexture);
+            scene.services->loadTexture(scene, (programFolder / scene.TextureFileName).string(),
+                                        scene.EditTexture);
             scene.services->bindTexture(scene, scene.EditTexture);
             scene.CurrentTex = int32_t(scene.EditTexture);
             dst.tex = scene.EditTexture;
@@ -466,7 +477,7 @@ LoadStatus loadOnce(Scene& scene, const std::filesystem::path& fileName, int kin
 
         std::vector<Staged> staged = stage(counts, counts.gLines > 0, kind);
         in.rewind();
-        readPass(in, lineKind, counts, staged);
+        readPass(in, lineKind, counts, staged, scene.AdjWidth);
         localizeCorners(counts, staged);
         finishAdjacency(scene, kind, staged);
         commit(scene, kind, programFolder, staged);
@@ -484,9 +495,9 @@ int LoadObject(Scene& scene, const std::filesystem::path& fileName, int kind,
 {
     // The first failure falls back to the default model, read once.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const LoadStatus status = attempt == 0 ? loadOnce(scene, fileName, kind, programFolder)
-                                               : loadOnce(scene, programFolder / kDefaultModelName,
-                                                          kLoadModelFile, programFolder);
+        const LoadStatus status =
+            attempt == 0 ? loadOnce(scene, fileName, kind, programFolder)
+                         : loadOnce(scene, programFolder / kDefaultModelName, kLoadModelFile, programFolder);
         if (status == LoadStatus::Read) return attempt == 0 ? 1 : 0;
         if (status == LoadStatus::UnknownFormat) {
             scene.services->showErrorDialog(kUnknownFormatMessage, DialogButton::Cancel);
@@ -507,7 +518,8 @@ void keepSelectionValid(Scene& scene)
 
 void setHalfVertexCount(Scene& scene)
 {
-    if (size_t(scene.SelIndex) < scene.Geospheres.size() && scene.Geospheres[size_t(scene.SelIndex)].size() > 1)
+    if (size_t(scene.SelIndex) < scene.Geospheres.size() &&
+        scene.Geospheres[size_t(scene.SelIndex)].size() > 1)
         scene.HalfVertexCount = int32_t(Round(scene.selected().vertices_num / 2.0));
 }
 
@@ -526,7 +538,8 @@ bool OpenModel(Scene& scene, const std::string& chosen, const std::filesystem::p
     }
     scene.SymmetryOn = true;
     scene.TexPanelFresh = true;
-    if (size_t(scene.SelIndex) < scene.Geospheres.size() && scene.Geospheres[size_t(scene.SelIndex)].size() > 1)
+    if (size_t(scene.SelIndex) < scene.Geospheres.size() &&
+        scene.Geospheres[size_t(scene.SelIndex)].size() > 1)
         scene.selected().tex = 7;
     return true;
 }

@@ -9,9 +9,9 @@
 
 namespace tavro {
 
-inline constexpr int kLoadModelFile = 1;  // ".rvx", mirrored meshes (tipo 1)
-inline constexpr int kLoadObj = 2;        // OBJ import (tipo 2)
-inline constexpr int kLoadCubeSphere = 3; // OBJ of quads (tipo 3)
+inline constexpr int kLoadModelFile = 1;   // ".rvx", mirrored meshes (tipo 1)
+inline constexpr int kLoadObj = 2;         // OBJ import (tipo 2)
+inline constexpr int kLoadCubeSphere = 3;  // OBJ of quads (tipo 3)
 
 inline constexpr const char* kDefaultModelName = "ball6.rvx";
 inline constexpr const char* kUnknownFormatMessage = "Unknown Format";

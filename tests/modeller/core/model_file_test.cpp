@@ -28,10 +28,29 @@ std::string printfFixed10(float x)
 
 TEST(ModelFile, FixedFormatMatchesPrintfForEveryKindOfFloat)
 {
-    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1.0f / 3, 5.0f, -4.9999995f, 1e-10f, -1e-12f,
-                                 5e-11f, 1.5e-10f, 2.5e-10f, std::ldexp(1.0f, -11), std::ldexp(1.0f, -34),
-                                 std::ldexp(1.0f, -149), 16777216.0f, 3.4e38f, -3.4e38f, 1e20f, 123456.789f,
-                                 0.00048828125f, 0.99999999f};
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 1.0f,
+                                 -1.0f,
+                                 0.5f,
+                                 1.0f / 3,
+                                 5.0f,
+                                 -4.9999995f,
+                                 1e-10f,
+                                 -1e-12f,
+                                 5e-11f,
+                                 1.5e-10f,
+                                 2.5e-10f,
+                                 std::ldexp(1.0f, -11),
+                                 std::ldexp(1.0f, -34),
+                                 std::ldexp(1.0f, -149),
+                                 16777216.0f,
+                                 3.4e38f,
+                                 -3.4e38f,
+                                 1e20f,
+                                 123456.789f,
+                                 0.00048828125f,
+                                 0.99999999f};
     std::mt19937 rng(7);
     for (int i = 0; i < 200000; ++i) {
         uint32_t bits = rng();

@@ -24,16 +24,6 @@ fs::path dataFile(const std::string& name)
     return root / "tests" / "data" / name;
 }
 
-std::string crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 // A minimal default model for the fallback: one triangle.
 constexpr const char* kTinyDefault =
     "#\n# \n\ng Principal \n# 3 vertices\n\nv 0 0 0\nv 1 0 0\nv 0 1 0\n\n"
@@ -121,7 +111,8 @@ TEST_F(LoaderTest, FiveElementsGetTheirOffsetsAndTextures)
         EXPECT_EQ(mesh(e).v[1], (TGLCoord{float(3 * e + 1), 0, 0}));
         EXPECT_EQ(scene.TexturePixels[size_t(e)][0], AByte(672 * 273 * 3, 255));
         EXPECT_EQ(mesh(e).tex, 9u + e);
-        EXPECT_EQ(services.loadedTextures[size_t(e - 1)], (dir.path() / ("circ" + std::to_string(e) + ".bmp")).string());
+        EXPECT_EQ(services.loadedTextures[size_t(e - 1)],
+                  (dir.path() / ("circ" + std::to_string(e) + ".bmp")).string());
     }
     EXPECT_EQ(services.blankTextures, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(scene.CurrentTex, 13);
@@ -138,6 +129,52 @@ TEST_F(LoaderTest, FiveElementsGetTheirOffsetsAndTextures)
     EXPECT_EQ(mesh(3).nome, "Sphere3");
 }
 
+// The shipped default model: read as start-up reads it, then written back.
+TEST_F(LoaderTest, DefaultModelReadsAndWritesBackUnchanged)
+{
+    const char* program = std::getenv("TAVRO_PROGRAM_DIR");
+    if (program == nullptr) GTEST_SKIP() << "TAVRO_PROGRAM_DIR is set by ctest";
+    const fs::path ball = fs::path(program) / kDefaultModelName;
+    const std::string shipped = TempDir::read(ball);
+    ASSERT_EQ(shipped.rfind("# Tavro 3D model\r\n# \r\n\r\ng Principal \r\n# 66050 vertices\r\n\r\nv ", 0),
+              0u);
+    EXPECT_EQ(shipped.find("\ncr "), std::string::npos);
+    EXPECT_NE(shipped.find("\r\n\r\n# 131072 faces\r\n\r\nf "), std::string::npos);
+
+    const TRGB32 colour = mesh().cor;
+    ASSERT_EQ(LoadObject(scene, ball, kLoadModelFile, program), 1);
+    EXPECT_TRUE(services.messages.empty());
+    const TGeosphera& m = mesh();
+    EXPECT_EQ(m.nome, "Principal");
+    EXPECT_EQ(m.vertices_num, 66050);
+    EXPECT_EQ(m.faces_num, 393216);
+    EXPECT_EQ(m.tipo, 1);
+    EXPECT_EQ(m.tex, 7u);
+    EXPECT_EQ(m.cor, colour);
+    EXPECT_EQ(m.centro, (TGLCoord{0, 0, 0}));
+    EXPECT_EQ(scene.LastElement, 0);
+    ASSERT_GE(m.adj.size(), 66050u);
+    for (size_t i = 0; i < 66050; ++i) ASSERT_EQ(m.adj[i].size(), 6u) << i;
+    // Mirrored layout: vertex i + 33025 is (x, y, -z) of vertex i.
+    for (size_t i = 1; i <= 33024; ++i) {
+        const TGLCoord& a = m.v[i];
+        ASSERT_EQ(m.v[i + 33025], (TGLCoord{a[0], a[1], -a[2]})) << i;
+    }
+    // Written back, the file gains only the colour and centre lines.
+    TGLCoord centre;
+    ObjectCentroid(scene, 0, centre);
+    std::string extra = "cr 153\r\ncg 127\r\ncb 127\r\nca 178\r\nce ";
+    appendFixed10(extra, centre[0]);
+    extra += ' ';
+    appendFixed10(extra, centre[1]);
+    extra += ' ';
+    appendFixed10(extra, centre[2]);
+    extra += "\r\n";
+    std::string expected = shipped;
+    expected.insert(expected.find("# 66050 vertices"), extra);
+    EXPECT_TRUE(SceneFileText(scene, kWriteModelFile) == expected);
+}
+
 TEST_F(LoaderTest, FaceFormsAndFans)
 {
     const std::string verts = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv -1 0 0\nvt 0 0\nvn 0 0 1\n";
@@ -149,7 +186,7 @@ TEST_F(LoaderTest, FaceFormsAndFans)
         {"f 1/1/1 2/2/2 3/3/3\n", {0, 1, 2}},
         {"f 1/1 2/1 3/1\n", {0, 1, 2}},
         {"f 1//1 2//1 3//1\n", {0, 1, 2}},
-        {"f -5 -4 -3\n", {0, 1, 2}},  // relative to the last vertex
+        {"f -5 -4 -3\n", {0, 1, 2}},       // relative to the last vertex
         {"f 1 2 3 \nf 1 2\n", {0, 1, 2}},  // a closing blank; two corners make nothing
     };
     for (const Case& c : cases) {
@@ -231,7 +268,8 @@ TEST_F(LoaderTest, BadInputTakesTheErrorPathAndKeepsTheScene)
         SCOPED_TRACE(c.name);
         services.messages.clear();
         const Scene before = scene;
-        const int result = c.kind < 0 ? LoadObject(scene, dir.file("none"), 1, dir.path()) : load(c.text, c.kind);
+        const int result =
+            c.kind < 0 ? LoadObject(scene, dir.file("none"), 1, dir.path()) : load(c.text, c.kind);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(services.messages, std::vector<std::string>(2, "Error Loading Object! Error 57"));
         EXPECT_EQ(mesh().vertices_num, before.live(0).vertices_num);
@@ -263,9 +301,10 @@ TEST_F(LoaderTest, OddButHarmlessInputIsReadSafely)
     EXPECT_TRUE(services.messages.empty());
 
     // Rows read from "a" lines keep their own width.
-    ASSERT_EQ(load("g W \nv 0 0 0\nv 1 0 0\nv 0 1 0\n\nf 1 2 3\na 0 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1\n"
-                   "a 1\na 2 -1\n"),
-              1);
+    ASSERT_EQ(
+        load("g W \nv 0 0 0\nv 1 0 0\nv 0 1 0\n\nf 1 2 3\na 0 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1\n"
+             "a 1\na 2 -1\n"),
+        1);
     EXPECT_EQ(mesh().adj[0].size(), 15u);
     EXPECT_EQ(mesh().adj[1].size(), 1u);
     EXPECT_EQ(mesh().adj[2].size(), 2u);
