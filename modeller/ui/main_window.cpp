@@ -100,6 +100,9 @@ void TFormMain::FormCreate()
                        PanelCentroTex->pixelHeight(), ScrollSize->value());
     const bool gl = PanelCentro->makeSurfaceCurrent();
     if (gl) {
+        // The light is placed in eye space: fix it with an identity modelview.
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
         InitLighting(s);
         RegisterSelectBuffer(s);
     }

@@ -17,7 +17,9 @@
 
 #include "dialogs.h"
 #include "panel.h"
+#include "mesh_utils.h"
 #include "scene.h"
+#include "stroke.h"
 
 class QAction;
 class QCheckBox;
@@ -84,6 +86,21 @@ public:
     void Exit1Click();
     void About1Click();
     void FormClose(bool& accept);
+
+    // ---- The 3D view's mouse and the wheel ----
+    void PanelCentroMouseDown(QMouseEvent* e);
+    void PanelCentroMouseMove(QMouseEvent* e);
+    void PanelCentroMouseUp(QMouseEvent* e);
+    void FormMouseWheel(QWheelEvent* e);
+    void Undo1Click();
+
+    // ---- Scene commands (main_window_commands.cpp) ----
+    void ButGeoClick();
+    void SpeedSubdivideClick();
+    void Abrir1Click();
+    void A1Click();
+    void Import1Click();
+    void Export1Click();
 
     // ---- Brush set-up and view switches ----
     void RadioModelClick();
@@ -280,6 +297,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // Creation (main_window.cpp) and layout (main_window_layout.cpp).
@@ -300,6 +318,13 @@ private:
     void undoStep();
     void loadPictureIntoEditTexture(const std::string& fileName);
     void writeSceneFile(const std::string& fileName);
+
+    // The 3D view's mouse event as the stroke handlers take it, and what to
+    // do after them.
+    StrokeInput strokeInput(const QMouseEvent* e) const;
+    void afterViewUpdate(const ViewUpdate& u);
+    void refreshAllScreenPoints();
+    void showResult(const MeshResult& result);
 
     // Panel drag steps shared by every floating panel.
     void dragStart(QMouseEvent* e);

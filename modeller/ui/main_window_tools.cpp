@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -15,20 +18,22 @@
 #include "radio_group.h"
 #include "numeric.h"
 #include "status_bar_widget.h"
+#include "stroke.h"
+#include "undo_levels.h"
 
 namespace tavro {
 
 namespace {
 
-// Brush table: direction and strength divisor of each "Modelling" item.
-struct BrushSetting {
-    int direction;
-    double divisor;
-};
-constexpr BrushSetting kBrushTable[] = {
-    {1, 1400}, {-1, 1400}, {1, 1500}, {1, 5500}, {1, 5000}, {1, 1500},
-    {1, 1500}, {1, 100},   {1, 1400}, {1, 1400}, {1, 1400},
-};
+MouseButton buttonOf(const QMouseEvent* e)
+{
+    switch (e->button()) {
+        case Qt::LeftButton: return MouseButton::Left;
+        case Qt::MiddleButton: return MouseButton::Middle;
+        case Qt::RightButton: return MouseButton::Right;
+        default: return MouseButton::Other;
+    }
+}
 
 }  // namespace
 
@@ -52,6 +57,16 @@ void TFormMain::connectHandlers()
          &TFormMain::PanelTextureMouseUp);
 
     PanelCentro->onResize = [this] { PanelCentroResize(); };
+    PanelCentro->onMouseDown = [this](QMouseEvent* e) { PanelCentroMouseDown(e); };
+    PanelCentro->onMouseMove = [this](QMouseEvent* e) { PanelCentroMouseMove(e); };
+    PanelCentro->onMouseUp = [this](QMouseEvent* e) { PanelCentroMouseUp(e); };
+    connect(Undo1, &QAction::triggered, this, [this] { Undo1Click(); });
+    connect(ButGeo, &QPushButton::clicked, this, [this] { ButGeoClick(); });
+    connect(SpeedSubdivide, &QPushButton::clicked, this, [this] { SpeedSubdivideClick(); });
+    connect(Abrir1, &QAction::triggered, this, [this] { Abrir1Click(); });
+    connect(A1, &QAction::triggered, this, [this] { A1Click(); });
+    connect(Import1, &QAction::triggered, this, [this] { Import1Click(); });
+    connect(Export1, &QAction::triggered, this, [this] { Export1Click(); });
     // A new framebuffer starts empty: draw the view into it again.
     PanelCentro->onFramebufferReset = [this] {
         redraw();
@@ -94,46 +109,98 @@ void TFormMain::connectHandlers()
     }
 }
 
-void TFormMain::RadioModelClick()
+StrokeInput TFormMain::strokeInput(const QMouseEvent* e) const
 {
-    const int item = RadioModel->ItemIndex();
-    if (item < 0) return;
-    scene_.BrushStrength = toSingle(ScrollSize->value() / kBrushTable[item].divisor);
-    scene_.BrushDirection = kBrushTable[item].direction;
-    scene_.BrushKind = item;
+    StrokeInput in;
+    in.button = buttonOf(e);
+    in.shift = e->modifiers() & Qt::ShiftModifier;
+    in.leftHeld = e->buttons() & Qt::LeftButton;
+    const QPoint p = PanelCentro->toPixels(e->position());
+    in.x = p.x();
+    in.y = p.y();
+    in.viewWidth = PanelCentro->pixelWidth();
+    in.viewHeight = PanelCentro->pixelHeight();
+    return in;
 }
+
+void TFormMain::afterViewUpdate(const ViewUpdate& u)
+{
+    if (u.statusBar) StatusBar1->update();
+}
+
+void TFormMain::PanelCentroMouseDown(QMouseEvent* e)
+{
+    if (!PanelCentro->makeSurfaceCurrent()) return;
+    afterViewUpdate(tavro::PanelCentroMouseDown(scene_, strokeInput(e)));
+}
+
+void TFormMain::PanelCentroMouseMove(QMouseEvent* e)
+{
+    if (!PanelCentro->makeSurfaceCurrent()) return;
+    afterViewUpdate(tavro::PanelCentroMouseMove(scene_, strokeInput(e)));
+}
+
+void TFormMain::PanelCentroMouseUp(QMouseEvent* e)
+{
+    if (!PanelCentro->makeSurfaceCurrent()) return;
+    afterViewUpdate(tavro::PanelCentroMouseUp(scene_, strokeInput(e)));
+}
+
+void TFormMain::wheelEvent(QWheelEvent* event) { FormMouseWheel(event); }
+
+void TFormMain::FormMouseWheel(QWheelEvent* e)
+{
+    const int delta = e->angleDelta().y();
+    if (!PanelCentro->makeSurfaceCurrent()) return;
+    const WheelUpdate u = tavro::FormMouseWheel(scene_, delta, ScrollRadius->value(), PanelCentro->pixelWidth(),
+                                                PanelCentro->pixelHeight());
+    if (u.radiusPosition != ScrollRadius->value()) {
+        const QSignalBlocker quiet(ScrollRadius);  // the step has already applied the radius
+        ScrollRadius->setValue(u.radiusPosition);
+    }
+    if (!u.radiusLabel.empty()) LabRadius->setText(QString::fromStdString(u.radiusLabel));
+    afterViewUpdate(u);
+}
+
+void TFormMain::Undo1Click()
+{
+    undoStep();
+    redraw();
+    update();
+}
+
+void TFormMain::RadioModelClick() { tavro::RadioModelClick(scene_, RadioModel->ItemIndex(), ScrollSize->value()); }
 
 void TFormMain::ScrollSizeChange()
 {
-    LabSize->setText(QString::number(ScrollSize->value()));
     const int item = std::max(0, RadioModel->ItemIndex());
-    scene_.BrushStrength = toSingle(ScrollSize->value() / kBrushTable[item].divisor);
-    scene_.BrushDirection = kBrushTable[item].direction;
+    LabSize->setText(QString::fromStdString(tavro::ScrollSizeChange(scene_, ScrollSize->value(), item)));
 }
 
 void TFormMain::ScrollRadiusChange()
 {
-    scene_.BrushRadius = toSingle(ScrollRadius->value() / 100.0);
-    scene_.BrushRadiusPx = toSingle(double(scene_.BrushRadius) * 1200 / scene_.ViewZoom);
-    LabRadius->setText(QString::fromStdString(formatFixed(scene_.BrushRadius, 3)));
+    LabRadius->setText(QString::fromStdString(tavro::ScrollRadiusChange(scene_, ScrollRadius->value())));
 }
 
 void TFormMain::CheckLineClick()
 {
-    scene_.ShowLines = CheckLine->isChecked();
-    redraw();
+    PanelCentro->makeSurfaceCurrent();
+    tavro::CheckLineClick(scene_, CheckLine->isChecked(), PanelCentro->pixelWidth(), PanelCentro->pixelHeight());
+    ++redrawCount_;
 }
 
 void TFormMain::CheckGridClick()
 {
-    scene_.ShowGrid = CheckGrid->isChecked();
-    redraw();
+    PanelCentro->makeSurfaceCurrent();
+    tavro::CheckGridClick(scene_, CheckGrid->isChecked(), PanelCentro->pixelWidth(), PanelCentro->pixelHeight());
+    ++redrawCount_;
 }
 
 void TFormMain::CheckPointsClick()
 {
-    scene_.ShowPoints = CheckPoints->isChecked();
-    redraw();
+    PanelCentro->makeSurfaceCurrent();
+    tavro::CheckPointsClick(scene_, CheckPoints->isChecked(), PanelCentro->pixelWidth(), PanelCentro->pixelHeight());
+    ++redrawCount_;
 }
 
 void TFormMain::CheckTextureClick()
@@ -150,7 +217,7 @@ void TFormMain::Configurao1Click() { PanelConfig->show(); }
 
 void TFormMain::SpeedUndoClick()
 {
-    scene_.MaxLevels = SpinEditUndo->value() + 3;
+    ApplyUndoSetting(scene_, SpinEditUndo->value());
     PanelConfig->hide();
 }
 

@@ -24,11 +24,13 @@ std::unique_ptr<Modeller> startModeller(QApplication& app, const StartupOptions&
     splash->repaint();
     app.processEvents();
     if (options.splashMilliseconds > 0) QThread::msleep(unsigned(options.splashMilliseconds));
+    const auto splashDone = std::chrono::steady_clock::now();
 
     QCoreApplication::setApplicationName("Tavro 3D Modeller Beta 4.0");
     applyAuricStyle(app);
 
     auto m = std::make_unique<Modeller>();
+    m->splashDone = splashDone;
     m->scene = std::make_unique<Scene>();
     // The main window's creation frees the splash as its last step.
     m->FormMain = std::make_unique<TFormMain>(*m->scene, folder, splash);

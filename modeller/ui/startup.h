@@ -3,6 +3,7 @@
 // start the modeller through here.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,7 @@ struct StartupOptions {
 // The running modeller: the scene and its windows (About and the progress
 // window are owned by the main window).
 struct Modeller {
+    std::chrono::steady_clock::time_point splashDone;  // when the splash wait ended
     std::unique_ptr<Scene> scene;
     std::unique_ptr<TFormMain> FormMain;
     TFormAbout* FormAbout = nullptr;

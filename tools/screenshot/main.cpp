@@ -4,10 +4,12 @@
 // start-up benchmark reads.
 //
 //   tavro_screenshot [--out FILE] [--program-folder DIR] [--design-size]
-//                    [--show PANEL[,PANEL...]] [--no-splash-wait] [--timing]
+//                    [--show PANEL[,PANEL...]] [--no-splash-wait] [--timing] [--bare]
+// --bare shows only an empty GL window (the benchmark's peer).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QOpenGLWidget>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -20,12 +22,24 @@
 #include <ctime>
 #include <fstream>
 
+#include "gl_headers.h"
 #include "gl_panel.h"
 #include "main_window.h"
 #include "status_bar.h"
 #include "startup.h"
 
 namespace {
+
+// The peer of the start-up benchmark: a bare window whose only content is
+// one GL surface cleared once (what any Qt GL program pays to show a frame).
+class BareSurface : public QOpenGLWidget {
+protected:
+    void paintGL() override
+    {
+        glClearColor(0.15f, 0.15f, 0.15f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+};
 
 // Milliseconds since this process was started by the system.
 double msSinceProcessStart()
@@ -55,6 +69,7 @@ int main(int argc, char** argv)
     tavro::StartupOptions options;
     QStringList panels;
     bool timing = false;
+    bool bare = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -65,9 +80,10 @@ int main(int argc, char** argv)
         else if (a == "--show") panels = next().split(',', Qt::SkipEmptyParts);
         else if (a == "--no-splash-wait") options.splashMilliseconds = 0;
         else if (a == "--timing") timing = true;
+        else if (a == "--bare") bare = true;
         else {
             std::fprintf(stderr, "usage: %s [--out FILE] [--program-folder DIR] [--design-size] "
-                                 "[--show PANEL,...] [--no-splash-wait] [--timing]\n", argv[0]);
+                                 "[--show PANEL,...] [--no-splash-wait] [--timing] [--bare]\n", argv[0]);
             return 2;
         }
     }
@@ -82,6 +98,23 @@ int main(int argc, char** argv)
         }
     });
     dismisser.start(20);
+
+    if (bare) {
+        BareSurface surface;
+        surface.resize(1275, 687);
+        bool shown = false;
+        QObject::connect(&surface, &QOpenGLWidget::frameSwapped, &app, [&] { shown = true; });
+        surface.show();
+        QElapsedTimer guard;
+        guard.start();
+        while (!shown && guard.elapsed() < 10000) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count() +
+            startOffsetMs;
+        std::printf("first_frame_ms=%.3f rss_bytes=%llu presented=%d\n", ms,
+                    (unsigned long long)tavro::ProcessMemoryUsed(), shown ? 1 : 0);
+        return shown ? 0 : 1;
+    }
 
     const auto modeller = tavro::startModeller(app, options);
     tavro::TFormMain& form = *modeller->FormMain;
@@ -102,6 +135,8 @@ int main(int argc, char** argv)
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count() +
         startOffsetMs - options.splashMilliseconds;
     const uint64_t rss = tavro::ProcessMemoryUsed();
+    const double afterSplashMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - modeller->splashDone).count();
 
     // Let the view settle, then capture what the window shows.
     QElapsedTimer settle;
@@ -121,8 +156,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "screenshot: cannot write %s\n", qPrintable(out));
         return 1;
     }
-    if (timing) std::printf("first_frame_ms=%.3f rss_bytes=%llu presented=%d\n", firstFrameMs,
-                            (unsigned long long)rss, presented ? 1 : 0);
+    if (timing)
+        std::printf("first_frame_ms=%.3f rss_bytes=%llu presented=%d after_splash_ms=%.3f\n", firstFrameMs,
+                    (unsigned long long)rss, presented ? 1 : 0, afterSplashMs);
     else std::printf("screenshot: %s (%dx%d)\n", qPrintable(out), shot.width(), shot.height());
     return presented ? 0 : 1;
 }

@@ -7,7 +7,10 @@
 #include <QMouseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QMenuBar>
 #include <QTest>
 #include <QWindow>
@@ -270,6 +273,19 @@ TEST_F(MainWindow, EveryNamedControlExists)
     EXPECT_EQ(form.RadioModel->count(), 11);
     EXPECT_EQ(form.RadioEixo->ItemIndex(), 1);
     EXPECT_EQ(form.RadioTipos->ItemIndex(), 0);
+}
+
+TEST_F(MainWindow, GeosphereRebuildsTheMainElement)
+{
+    form.CheckSym->setChecked(false);
+    form.SpinFreq->setValue(2);
+    form.ButGeo->click();
+    EXPECT_EQ(scene.live(0).vertices_num, 290);
+    EXPECT_EQ(scene.live(0).faces_num, 512 * 3);
+    EXPECT_EQ(scene.HalfVertexCount, 145);
+    EXPECT_TRUE(form.CheckSym->isChecked());
+    EXPECT_TRUE(scene.SymmetryOn);
+    EXPECT_EQ(form.LabSubd->text(), "0");
 }
 
 TEST_F(MainWindow, TeardownKeepsOtherDatFiles)

@@ -1,0 +1,116 @@
+// The tool panel's and the File menu's commands that rebuild, subdivide,
+// open, save, import and export the scene.
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "geosphere.h"
+#include "gl_panel.h"
+#include "main_window.h"
+#include "model_file.h"
+#include "model_loader.h"
+#include "picking.h"
+#include "process_info.h"
+#include "subdivision.h"
+
+namespace tavro {
+
+namespace {
+
+// The chosen name with ".rvx" added unless it already ends so (case counts).
+std::string withRvx(const QString& chosen)
+{
+    std::string target = chosen.toStdString();
+    const size_t dot = target.rfind('.');
+    if (dot == std::string::npos || target.substr(dot) != ".rvx") target += ".rvx";
+    return target;
+}
+
+}  // namespace
+
+void TFormMain::refreshAllScreenPoints()
+{
+    if (!PanelCentro->makeSurfaceCurrent()) return;
+    RefreshAllScreenPoints(scene_);
+}
+
+void TFormMain::showResult(const MeshResult& result)
+{
+    if (result.failed && !result.message.empty()) services_->showError(result.message, "Error");
+}
+
+void TFormMain::ButGeoClick()
+{
+    scene_.SelIndex = 0;
+    PanelAddSphere->hide();
+    PanelEditSphere->hide();
+    if (!CheckSym->isChecked()) CheckSym->setChecked(true);
+    if (SpinFreq->value() > kMaxGeosphereFrequency) SpinFreq->setValue(kMaxGeosphereFrequency);
+    PanelCentro->makeSurfaceCurrent();
+    const MeshResult r = RebuildMainGeosphere(scene_, SpinFreq->value());
+    showResult(r);
+    ButGeo->setDown(false);
+    if (r.ok() && PanelCentro->makeSurfaceCurrent()) RefreshScreenPoints(scene_, 0);
+    LabSubd->setText("0");
+    TrimWorkingSet();
+}
+
+void TFormMain::SpeedSubdivideClick()
+{
+    if (!PanelCentro->makeSurfaceCurrent()) return;
+    const MeshResult r = SubdivideSelected(scene_, [this] { services_->takeUndoLevel(std::nullopt); });
+    showResult(r);
+    if (r.refused) return;
+    LabSubd->setText(QString::number(scene_.selected().subd));
+    if (PanelCentro->makeSurfaceCurrent()) RefreshScreenPoints(scene_, scene_.SelIndex);
+    redraw();
+}
+
+void TFormMain::Abrir1Click()
+{
+    if (!OpenDialog1.Execute(this) || OpenDialog1.FileName.isEmpty()) return;
+    PanelCentro->makeSurfaceCurrent();
+    if (!OpenModel(scene_, OpenDialog1.FileName.toStdString(), programFolder_)) return;
+    refreshAllScreenPoints();
+    LabSubd->setText("0");
+    TrimWorkingSet();
+}
+
+void TFormMain::A1Click()
+{
+    if (!SaveDialog1.Execute(this) || SaveDialog1.FileName.isEmpty()) return;
+    const std::string target = withRvx(SaveDialog1.FileName);
+    if (QFileInfo::exists(QString::fromStdString(target))) {
+        const auto answer = QMessageBox::question(
+            this, "Confirm", QString::fromStdString("The file " + target + " already exists, do you want to replace?"),
+            QMessageBox::Ok | QMessageBox::No);
+        if (answer != QMessageBox::Ok) return;
+    }
+    writeSceneFile(target);
+}
+
+void TFormMain::Import1Click()
+{
+    if (!OpenDialog2.Execute(this) || OpenDialog2.FileName.isEmpty()) return;
+    scene_.SymmetryOn = false;
+    CheckSym->setChecked(false);
+    PanelCentro->makeSurfaceCurrent();
+    ImportModel(scene_, OpenDialog2.FileName.toStdString(), programFolder_);
+    refreshAllScreenPoints();
+    LabSubd->setText("0");
+}
+
+void TFormMain::Export1Click()
+{
+    if (!SaveDialog2.Execute(this) || SaveDialog2.FileName.isEmpty()) return;
+    try {
+        WriteSceneFile(scene_, SaveDialog2.FileName.toStdString() + ".obj", 2);
+    } catch (const std::exception& e) {
+        services_->showError(e.what(), "Error");
+    }
+}
+
+}  // namespace tavro
