@@ -300,6 +300,10 @@ TEST_F(LoaderTest, OddButHarmlessInputIsReadSafely)
     EXPECT_EQ(mesh().v[1], (TGLCoord{4, 5, 6}));
     EXPECT_TRUE(services.messages.empty());
 
+    // A name is what fits in 255 characters after "g ".
+    ASSERT_EQ(load("g " + std::string(300, 'n') + "\r\nv 0 0 0\r\n", kLoadObj), 1);
+    EXPECT_EQ(mesh().nome, std::string(253, 'n'));
+
     // Rows read from "a" lines keep their own width.
     ASSERT_EQ(
         load("g W \nv 0 0 0\nv 1 0 0\nv 0 1 0\n\nf 1 2 3\na 0 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1\n"
