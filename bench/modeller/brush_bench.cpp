@@ -31,11 +31,13 @@ void BM_PlainWindowScan(benchmark::State& state)
 
 // One "Add" pass, symmetric, radius 0.5 (30 pixels); arg 1 searches the
 // window grid, arg 0 scans every position.  Add and Subtract alternate so
-// the surface stays where it is.
+// the surface stays where it is, over a fixed number of passes from the
+// sphere as built.
 void BM_ApplyBrushAdd(benchmark::State& state)
 {
     auto& v = sculptView();
     if (!v.ok()) return state.SkipWithError("no headless GL context or mesh");
+    v.reset();
     Scene& s = v.scene;
     const int picked = centreVertex(s);
     if (state.range(0) == 0)
@@ -48,8 +50,8 @@ void BM_ApplyBrushAdd(benchmark::State& state)
         ApplyBrush(s, kKernelInflate, 1, picked, true, s.BrushStrength);
     }
     RebuildScreenIndex(s, 0);
-    s.BrushDirection = 1;
     state.counters["brushed"] = double(s.BrushedVertices.size());
+    v.reset();
 }
 
 // The frame alone with no mesh drawn: what the handler figure below holds
@@ -71,6 +73,7 @@ void BM_StrokeMouseMove(benchmark::State& state)
 {
     auto& v = sculptView();
     if (!v.ok()) return state.SkipWithError("no headless GL context or mesh");
+    v.reset();
     Scene& s = v.scene;
     RadioModelClick(s, kBrushAdd, 10);
     StrokeInput in;
@@ -90,9 +93,9 @@ void BM_StrokeMouseMove(benchmark::State& state)
     }
     in.button = MouseButton::Left;
     PanelCentroMouseUp(s, in);
-    s.BrushDirection = 1;
     state.counters["brushed"] = double(s.BrushedVertices.size());
     state.counters["triangles"] = double(s.TrianglesDrawn);
+    v.reset();
 }
 
 BENCHMARK(BM_PlainWindowScan)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -100,11 +103,17 @@ BENCHMARK(BM_ApplyBrushAdd)
     ->Arg(1)
     ->Arg(0)
     ->ArgName("grid")
+    ->Iterations(400)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_EmptyFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 BENCHMARK(BM_StrokeMouseMove)
+    ->Iterations(200)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

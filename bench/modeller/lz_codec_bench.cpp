@@ -164,7 +164,10 @@ void BM_Lz4Decompress(benchmark::State& state)
     state.SetLabel(contentName(int(state.range(0))));
 }
 
-// One undo level of the sphere into a scratch folder; range(0) = packed.
+// One undo level of the sphere into a scratch folder: range(0) 0 unpacked,
+// 1 packed (both over the level's existing files, as after an undo), 2
+// unpacked with the ring full (every level drops the oldest), 3 unpacked
+// into new files.
 void BM_TakeUndoLevel(benchmark::State& state)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "tavro-undo-bench-XXXXXX").string();
@@ -176,12 +179,23 @@ void BM_TakeUndoLevel(benchmark::State& state)
     Scene scene;
     scene.Geospheres.assign(1, std::vector<TGeosphera>(3));
     scene.live(0) = sphere();
-    scene.MaxLevels = state.range(0) ? 103 : 18;
+    const int64_t kind = state.range(0);
+    scene.MaxLevels = kind == 1 ? 103 : kind == 2 ? 6 : 18;
+    while (scene.LevelCount < (kind == 2 ? scene.MaxLevels : kFirstUndoLevel + 1)) TakeUndoLevel(scene, folder);
     for (auto _ : state) {
-        scene.LevelCount = kFirstUndoLevel;
+        if (kind != 2) {
+            scene.LevelCount = kFirstUndoLevel;
+            if (kind == 3) {
+                state.PauseTiming();
+                std::filesystem::remove(folder / LevelGeometryName(0, kFirstUndoLevel));
+                std::filesystem::remove(folder / LevelAttributeName(0, kFirstUndoLevel));
+                state.ResumeTiming();
+            }
+        }
         if (TakeUndoLevel(scene, folder) != TakeResult::Written) state.SkipWithError("level not written");
     }
-    state.SetLabel(state.range(0) ? "packed" : "unpacked");
+    const char* labels[] = {"unpacked", "packed", "unpacked, ring of 3", "unpacked, new files"};
+    state.SetLabel(labels[kind]);
     std::filesystem::remove_all(folder);
 }
 
@@ -196,7 +210,7 @@ BENCHMARK(BM_LzCompress)->Apply(contents);
 BENCHMARK(BM_Lz4Compress)->Apply(contents);
 BENCHMARK(BM_LzDecompress)->Apply(contents);
 BENCHMARK(BM_Lz4Decompress)->Apply(contents);
-BENCHMARK(BM_TakeUndoLevel)->Apply(contents)->UseRealTime();
+BENCHMARK(BM_TakeUndoLevel)->Apply(contents)->Arg(2)->Arg(3)->UseRealTime();
 
 }  // namespace
 

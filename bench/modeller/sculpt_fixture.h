@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "../../tests/modeller/gl/frame_view.h"
@@ -30,6 +31,7 @@ struct SculptView {
     GLSurface surface{"PanelCentro"};
     Scene scene;
     std::string meshName;
+    Tvertices rest;  // the sphere as built
 
     SculptView()
     {
@@ -60,8 +62,22 @@ struct SculptView {
         scene.SymmetryOn = true;
         test::loadFrameView(scene, kWidth, kHeight);
         RefreshScreenPoints(scene, 0);
+        rest = scene.live(0).v;
     }
-    bool ok() const { return gl.ok() && scene.live(0).vertices_num == 1050626; }
+    // Puts the sphere back as built (the cached window positions still match).
+    void reset()
+    {
+        TGeosphera& m = scene.live(0);
+        m.v = rest;
+        m.vertex = rest;
+        std::fill(m.select.begin(), m.select.end(), 0);
+        scene.BrushDirection = 1;
+        test::loadFrameView(scene, kWidth, kHeight);
+    }
+    bool ok() const
+    {
+        return gl.ok() && scene.live(0).vertices_num == 1050626;
+    }
 };
 
 inline SculptView& sculptView()

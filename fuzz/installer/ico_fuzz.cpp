@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto again = fardel::parseIco(fardel::buildIco(*images));
     if (!again || again->size() != images->size()) std::abort();
     for (std::size_t i = 0; i < images->size(); ++i) {
-        if ((*again)[i].data != (*images)[i].data || (*again)[i].bitCount != (*images)[i].bitCount) std::abort();
+        if ((*again)[i].data != (*images)[i].data || (*again)[i].bitCount != (*images)[i].bitCount)
+            std::abort();
     }
     const std::vector<std::uint16_t> ids(images->size(), 50);
     const auto group = fardel::groupDirectoryIds(fardel::buildGroupDirectory(*images, ids));

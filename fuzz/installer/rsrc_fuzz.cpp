@@ -36,7 +36,9 @@ std::string fallbackProgram()
     const std::string rsrc = fardel::serializeResourceTable(table);
     const std::string names("\0.rsrc\0.shstrtab\0", 17);
     std::string f(64, '\0');
-    f.replace(0, 7, "\x7f" "ELF\x02\x01\x01");
+    f.replace(0, 7,
+              "\x7f"
+              "ELF\x02\x01\x01");
     fardel::writeLe(f, 58, 64, 2);
     const std::size_t rsrcAt = f.size();
     f += rsrc;
@@ -47,7 +49,8 @@ std::string fallbackProgram()
     fardel::writeLe(f, 60, 3, 2);
     fardel::writeLe(f, 62, 2, 2);
     f += std::string(64, '\0');
-    for (auto [name, type, at, size] : {std::tuple{1u, 1u, rsrcAt, rsrc.size()}, std::tuple{7u, 3u, namesAt, names.size()}}) {
+    for (auto [name, type, at, size] :
+         {std::tuple{1u, 1u, rsrcAt, rsrc.size()}, std::tuple{7u, 3u, namesAt, names.size()}}) {
         std::string h(64, '\0');
         fardel::writeLe(h, 0, name, 4);
         fardel::writeLe(h, 4, type, 4);
@@ -92,10 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   (data[at + 3] << 16) | (static_cast<std::uint32_t>(data[at + 4]) << 24);
         std::uint64_t offset;
         switch (data[at] % 4) {
-        case 0: offset = pos % 64; break;
-        case 1: offset = shoff + pos % (file.size() > shoff ? file.size() - shoff : 1); break;
-        case 2: offset = gRsrc.offset + pos % (gRsrc.size + 1); break;
-        default: offset = pos % file.size();
+            case 0:
+                offset = pos % 64;
+                break;
+            case 1:
+                offset = shoff + pos % (file.size() > shoff ? file.size() - shoff : 1);
+                break;
+            case 2:
+                offset = gRsrc.offset + pos % (gRsrc.size + 1);
+                break;
+            default:
+                offset = pos % file.size();
         }
         if (offset < file.size()) file[offset] = static_cast<char>(data[at] ^ data[at + 4]);
     }
@@ -111,14 +121,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto section = fardel::findUnloadedSection(file, ".rsrc");
     if (!section) std::abort();
-    const auto table = fardel::parseResourceTable(std::string_view(file).substr(section->offset, section->size));
+    const auto table =
+        fardel::parseResourceTable(std::string_view(file).substr(section->offset, section->size));
     if (!table) std::abort();
-    if (table->checksum != fardel::imageChecksum(file, section->offset + fardel::kResourceChecksumOffset)) std::abort();
+    if (table->checksum != fardel::imageChecksum(file, section->offset + fardel::kResourceChecksumOffset))
+        std::abort();
     // note: a patched header may place the section table inside the payload;
     // only a table where the program has it keeps the payload out of reach.
-    const bool tableInPlace = fardel::readU64(before, 40) == shoff && before.compare(58, 4, gProgram, 58, 4) == 0;
-    if (tableInPlace &&
-        (file.size() < gPayload.size() || file.compare(file.size() - gPayload.size(), gPayload.size(), gPayload) != 0))
+    const bool tableInPlace =
+        fardel::readU64(before, 40) == shoff && before.compare(58, 4, gProgram, 58, 4) == 0;
+    if (tableInPlace && (file.size() < gPayload.size() ||
+                         file.compare(file.size() - gPayload.size(), gPayload.size(), gPayload) != 0))
         std::abort();
     return 0;
 }

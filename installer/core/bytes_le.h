@@ -14,9 +14,18 @@ inline std::uint64_t readLe(std::string_view bytes, std::size_t at, int width)
     for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
     return value;
 }
-inline std::uint16_t readU16(std::string_view b, std::size_t at) { return static_cast<std::uint16_t>(readLe(b, at, 2)); }
-inline std::uint32_t readU32(std::string_view b, std::size_t at) { return static_cast<std::uint32_t>(readLe(b, at, 4)); }
-inline std::uint64_t readU64(std::string_view b, std::size_t at) { return readLe(b, at, 8); }
+inline std::uint16_t readU16(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint16_t>(readLe(b, at, 2));
+}
+inline std::uint32_t readU32(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(readLe(b, at, 4));
+}
+inline std::uint64_t readU64(std::string_view b, std::size_t at)
+{
+    return readLe(b, at, 8);
+}
 
 inline void writeLe(std::string& bytes, std::size_t at, std::uint64_t value, int width)
 {

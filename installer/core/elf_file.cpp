@@ -21,7 +21,8 @@ struct Layout {
 std::optional<Layout> readLayout(std::string_view f)
 {
     if (!isElf64(f) || f.size() < kEhdrSize) return std::nullopt;
-    Layout l{readU64(f, kPhoff), readU64(f, kShoff), readU16(f, kPhnum), readU16(f, kShnum), readU16(f, kShstrndx)};
+    Layout l{readU64(f, kPhoff), readU64(f, kShoff), readU16(f, kPhnum), readU16(f, kShnum),
+             readU16(f, kShstrndx)};
     if (l.phnum > 0 && (readU16(f, kPhentsize) != kPhdrSize || !fits(l.phoff, l.phnum * kPhdrSize, f.size())))
         return std::nullopt;
     // note: extended section numbering (shnum 0 with a table) is not used by our programs.
@@ -31,13 +32,20 @@ std::optional<Layout> readLayout(std::string_view f)
     return l;
 }
 
-std::size_t shdr(const Layout& l, std::size_t i) { return l.shoff + i * kShdrSize; }
+std::size_t shdr(const Layout& l, std::size_t i)
+{
+    return l.shoff + i * kShdrSize;
+}
 
 }  // namespace
 
 bool isElf64(std::string_view f)
 {
-    return f.size() >= 16 && f.substr(0, 4) == "\x7f" "ELF" && f[4] == 2 && f[5] == 1;
+    return f.size() >= 16 &&
+           f.substr(0, 4) ==
+               "\x7f"
+               "ELF" &&
+           f[4] == 2 && f[5] == 1;
 }
 
 std::optional<ElfSection> findUnloadedSection(std::string_view f, std::string_view name)
@@ -67,7 +75,8 @@ bool replaceSectionContents(std::string& file, const ElfSection& section, std::s
     const auto l = readLayout(file);
     if (!l || section.index >= l->shnum || !fits(section.offset, section.size, file.size())) return false;
     const std::uint64_t begin = section.offset, end = section.offset + section.size;
-    const std::int64_t delta = static_cast<std::int64_t>(contents.size()) - static_cast<std::int64_t>(section.size);
+    const std::int64_t delta =
+        static_cast<std::int64_t>(contents.size()) - static_cast<std::int64_t>(section.size);
     if (delta % 16 != 0) return false;
 
     // Nothing the loader reads may lie behind the section, and nothing may overlap it.

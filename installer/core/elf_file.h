@@ -10,8 +10,8 @@
 namespace fardel {
 
 struct ElfSection {
-    std::size_t index = 0;       // in the section header table
-    std::uint64_t offset = 0;    // file offset of the contents
+    std::size_t index = 0;     // in the section header table
+    std::uint64_t offset = 0;  // file offset of the contents
     std::uint64_t size = 0;
 };
 

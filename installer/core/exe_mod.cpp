@@ -22,7 +22,10 @@ std::function<void()> gMessagePump;
 
 bool looksExecutable(std::string_view data)
 {
-    return data.starts_with("\x7f" "ELF") || data.starts_with("#!");
+    return data.starts_with(
+               "\x7f"
+               "ELF") ||
+           data.starts_with("#!");
 }
 
 void writeWhole(int fd, std::string_view data, const std::string& what)
@@ -78,9 +81,7 @@ void SetExecutablePath(const std::filesystem::path& path)
 
 void ReadExeImage()
 {
-    std::string bytes;
-    LoadFileToString(ExecutablePath(), bytes);
-    ExeImage.assign(std::move(bytes));
+    ExeImage.loadFile(ExecutablePath());
 }
 
 char runModeOf(std::string_view image)
@@ -113,9 +114,7 @@ void AppendFileBlock(std::string_view name, const std::filesystem::path& file)
 {
     if (name.empty()) return;
     loadImageIfEmpty();
-    std::string data;
-    LoadFileToString(file, data);
-    AppendBlock(name, data, ExeImage);
+    AppendFileBlockTo(name, file, ExeImage);
 }
 
 void AppendStringBlock(std::string_view name, std::string_view text)

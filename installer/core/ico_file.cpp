@@ -86,7 +86,8 @@ std::optional<std::vector<std::uint16_t>> groupDirectoryIds(std::string_view gro
     if (!fits(kHeaderSize, count * kGroupEntrySize, group.size())) return std::nullopt;
     std::vector<std::uint16_t> ids;
     ids.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) ids.push_back(readU16(group, kHeaderSize + i * kGroupEntrySize + 12));
+    for (std::size_t i = 0; i < count; ++i)
+        ids.push_back(readU16(group, kHeaderSize + i * kGroupEntrySize + 12));
     return ids;
 }
 

@@ -57,7 +57,8 @@ std::optional<std::vector<std::uint16_t>> chooseIds(const ResourceTable& table, 
     }
     std::vector<std::uint16_t> ids(oldIds.begin(), oldIds.begin() + std::min(oldIds.size(), count));
     used.insert(ids.begin(), ids.end());
-    std::uint32_t next = (hadGroup && !oldIds.empty()) ? *std::min_element(oldIds.begin(), oldIds.end()) : kFirstNewId;
+    std::uint32_t next =
+        (hadGroup && !oldIds.empty()) ? *std::min_element(oldIds.begin(), oldIds.end()) : kFirstNewId;
     while (ids.size() < count) {
         while (next <= kMaxId && used.contains(next)) ++next;
         if (next > kMaxId) return std::nullopt;
@@ -71,8 +72,8 @@ std::optional<std::vector<std::uint16_t>> chooseIds(const ResourceTable& table, 
 std::string padToOldSize(std::string table, std::uint64_t oldSize)
 {
     const std::uint64_t size = table.size();
-    const std::uint64_t padded =
-        size >= oldSize ? oldSize + ((size - oldSize + 15) / 16) * 16 : oldSize - ((oldSize - size) / 16) * 16;
+    const std::uint64_t padded = size >= oldSize ? oldSize + ((size - oldSize + 15) / 16) * 16
+                                                 : oldSize - ((oldSize - size) / 16) * 16;
     table.resize(padded, '\0');
     return table;
 }
@@ -153,19 +154,19 @@ bool changeIconInImage(std::string& file, std::string_view groupName, std::strin
     });
     for (std::size_t i = 0; i < images->size(); ++i) {
         // note: an id still used by an icon of another language names a second resource.
-        table.entries.push_back({kRtIcon, ResourceName::fromId((*ids)[i]), kLanguageNeutral, (*images)[i].data});
+        table.entries.push_back(
+            {kRtIcon, ResourceName::fromId((*ids)[i]), kLanguageNeutral, (*images)[i].data});
     }
     table.entries.push_back({kRtGroupIcon, group, kLanguageNeutral, buildGroupDirectory(*images, *ids)});
 
-    std::string updated = file;
     const std::string contents = padToOldSize(serializeResourceTable(table), located->section.size);
-    if (!replaceSectionContents(updated, located->section, contents)) return false;
-    if (!updateResourceChecksum(updated)) return false;
-    file = std::move(updated);
-    return true;
+    if (!replaceSectionContents(file, located->section, contents)) return false;
+    // note: the section now holds a well-formed table, so the checksum always finds it.
+    return updateResourceChecksum(file);
 }
 
-bool ChangeIcon(const std::filesystem::path& exe, std::string_view groupName, const std::filesystem::path& ico)
+bool ChangeIcon(const std::filesystem::path& exe, std::string_view groupName,
+                const std::filesystem::path& ico)
 {
     std::string file, icoBytes;
     if (!readFile(exe, file) || !readFile(ico, icoBytes)) return false;

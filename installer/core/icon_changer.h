@@ -35,6 +35,7 @@ bool changeIconInImage(std::string& file, std::string_view groupName, std::strin
 // and a rename, keeping its mode) only when the change succeeds.  False with
 // the file untouched when the executable or the .ico cannot be read or is not
 // acceptable to changeIconInImage.
-bool ChangeIcon(const std::filesystem::path& exe, std::string_view groupName, const std::filesystem::path& ico);
+bool ChangeIcon(const std::filesystem::path& exe, std::string_view groupName,
+                const std::filesystem::path& ico);
 
 }  // namespace fardel

@@ -41,8 +41,8 @@ bool scanMarkers(std::string_view image, std::size_t from, std::size_t to, std::
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + 1));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + 2));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + 3));
-        const __m128i hit =
-            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, kO), _mm_cmpeq_epi8(b, kBang)), _mm_cmpeq_epi8(c, kHash));
+        const __m128i hit = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, kO), _mm_cmpeq_epi8(b, kBang)),
+                                          _mm_cmpeq_epi8(c, kHash));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         while (mask != 0) {
             if (!record(p + static_cast<std::size_t>(__builtin_ctz(mask)))) return false;

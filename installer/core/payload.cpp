@@ -1,8 +1,14 @@
 #include "payload.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "marker_scan.h"
 
@@ -26,7 +32,8 @@ std::optional<std::size_t> findFirst(std::string_view haystack, std::string_view
     return static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
 }
 
-BlockSpan makeSpan(std::size_t p, std::size_t startLength, std::optional<std::size_t> q, std::size_t endLength)
+BlockSpan makeSpan(std::size_t p, std::size_t startLength, std::optional<std::size_t> q,
+                   std::size_t endLength)
 {
     BlockSpan span;
     span.blockBegin = p;
@@ -115,18 +122,33 @@ void DeleteBlock(std::string_view name, PayloadImage& image)
     if (const auto range = deletionRange(image.findBlock(name))) image.erase(range->first, range->second);
 }
 
+void AppendFileBlockTo(std::string_view name, const std::filesystem::path& file, PayloadImage& image)
+{
+    if (name.empty()) return;
+    const std::size_t old = image.size();
+    image.append(startMarker(name));
+    try {
+        image.appendFile(file);
+    } catch (...) {
+        image.erase(old, image.size() - old);
+        throw;
+    }
+    image.append(endMarker(name));
+}
+
 // ---------------------------------------------------------------------------
 // PayloadImage
 
-void PayloadImage::assign(std::string bytes)
+void PayloadImage::assign(std::string_view bytes)
 {
-    bytes_ = std::move(bytes);
+    bytes_.clear();
+    bytes_.append(bytes);
     dropIndex();
 }
 
 std::string PayloadImage::release()
 {
-    std::string out = std::move(bytes_);
+    std::string out(bytes_.view());
     bytes_.clear();
     dropIndex();
     return out;
@@ -145,6 +167,47 @@ void PayloadImage::append(std::string_view bytes)
     bytes_.append(bytes);
     // A marker may straddle the old end: rescan from three bytes before it.
     if (indexed_) reindex(old >= 3 ? old - 3 : 0, bytes_.size());
+}
+
+void PayloadImage::appendFile(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), file.string());
+    const std::size_t old = bytes_.size();
+    struct stat st {};
+    std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    // Read straight into the image; the file may still grow or shrink meanwhile.
+    for (;;) {
+        const std::size_t chunk = std::max<std::size_t>(expected, std::size_t{1} << 16);
+        char* at = bytes_.grow(chunk);
+        ssize_t n;
+        do {
+            n = ::read(fd, at, chunk);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            bytes_.truncate(old);
+            throw std::system_error(err, std::generic_category(), file.string());
+        }
+        bytes_.truncate(bytes_.size() - chunk + static_cast<std::size_t>(n));
+        if (n == 0) break;
+        expected = 0;
+    }
+    ::close(fd);
+    if (indexed_) reindex(old >= 3 ? old - 3 : 0, bytes_.size());
+}
+
+void PayloadImage::loadFile(const std::filesystem::path& file)
+{
+    ByteBuffer previous = std::move(bytes_);
+    dropIndex();
+    try {
+        appendFile(file);
+    } catch (...) {
+        bytes_ = std::move(previous);
+        throw;
+    }
 }
 
 void PayloadImage::erase(std::size_t pos, std::size_t count)
@@ -167,7 +230,7 @@ void PayloadImage::erase(std::size_t pos, std::size_t count)
 void PayloadImage::setByte(std::size_t pos, char value)
 {
     assert(pos < bytes_.size());
-    bytes_[pos] = value;
+    bytes_.data()[pos] = value;
     if (indexed_) reindex(pos >= 3 ? pos - 3 : 0, pos + 1);
 }
 
@@ -176,7 +239,7 @@ void PayloadImage::ensureIndex() const
     if (indexed_) return;
     starts_.clear();
     ends_.clear();
-    indexed_ = scanMarkers(bytes_, 0, bytes_.size(), starts_, ends_, kIndexLimit);
+    indexed_ = scanMarkers(bytes_.view(), 0, bytes_.size(), starts_, ends_, kIndexLimit);
     if (!indexed_) {
         starts_ = {};
         ends_ = {};
@@ -186,7 +249,7 @@ void PayloadImage::ensureIndex() const
 void PayloadImage::reindex(std::size_t from, std::size_t to) const
 {
     std::vector<std::uint64_t> newStarts, newEnds;
-    if (!scanMarkers(bytes_, from, to, newStarts, newEnds, kIndexLimit) ||
+    if (!scanMarkers(bytes_.view(), from, to, newStarts, newEnds, kIndexLimit) ||
         starts_.size() + ends_.size() + newStarts.size() + newEnds.size() > kIndexLimit) {
         indexed_ = false;
         starts_ = {};
@@ -207,7 +270,8 @@ std::optional<std::size_t> PayloadImage::firstMarker(const std::vector<std::uint
                                                      std::string_view marker) const
 {
     for (const std::uint64_t pos : positions) {
-        if (pos + marker.size() <= bytes_.size() && std::memcmp(bytes_.data() + pos, marker.data(), marker.size()) == 0) {
+        if (pos + marker.size() <= bytes_.size() &&
+            std::memcmp(bytes_.data() + pos, marker.data(), marker.size()) == 0) {
             return static_cast<std::size_t>(pos);
         }
     }
@@ -217,7 +281,7 @@ std::optional<std::size_t> PayloadImage::firstMarker(const std::vector<std::uint
 std::optional<BlockSpan> PayloadImage::findBlock(std::string_view name) const
 {
     ensureIndex();
-    if (!indexed_) return findBlockIn(bytes_, name);
+    if (!indexed_) return findBlockIn(bytes_.view(), name);
     const std::string start = startMarker(name);
     const auto p = firstMarker(starts_, start);
     if (!p) return std::nullopt;

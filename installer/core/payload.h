@@ -10,10 +10,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "byte_buffer.h"
 
 namespace fardel {
 
@@ -59,17 +62,23 @@ class PayloadImage {
 public:
     PayloadImage() = default;
 
-    const std::string& bytes() const { return bytes_; }
-    std::string_view view() const { return bytes_; }
+    std::string_view bytes() const { return bytes_.view(); }
+    std::string_view view() const { return bytes_.view(); }
     std::size_t size() const { return bytes_.size(); }
-    bool empty() const { return bytes_.empty(); }
+    bool empty() const { return bytes_.size() == 0; }
 
     // Replaces the whole image.
-    void assign(std::string bytes);
-    // Hands the bytes out and leaves the image empty.
+    void assign(std::string_view bytes);
+    // Makes room for `capacity` bytes without moving them later.
+    void reserve(std::size_t capacity) { bytes_.reserve(capacity); }
+    // Replaces the whole image with a file's contents.  Throws std::system_error.
+    void loadFile(const std::filesystem::path& file);
+    // Copies the bytes out and leaves the image empty.
     std::string release();
     // Appends raw bytes.
     void append(std::string_view bytes);
+    // Appends a whole file.  Throws std::system_error (the image keeps its old size).
+    void appendFile(const std::filesystem::path& file);
     // Removes [pos, pos + count); pos + count must not exceed size().
     void erase(std::size_t pos, std::size_t count);
     // Overwrites one byte; pos < size().
@@ -86,7 +95,7 @@ private:
     std::optional<std::size_t> firstMarker(const std::vector<std::uint64_t>& positions,
                                            std::string_view marker) const;
 
-    std::string bytes_;
+    ByteBuffer bytes_;
     // Sorted positions of "SO!#" and "EO!#"; valid only when indexed_.
     mutable std::vector<std::uint64_t> starts_;
     mutable std::vector<std::uint64_t> ends_;
@@ -95,5 +104,7 @@ private:
 
 void AppendBlock(std::string_view name, std::string_view data, PayloadImage& image);
 void DeleteBlock(std::string_view name, PayloadImage& image);
+// Appends a block whose data is the whole file (read straight into the image).
+void AppendFileBlockTo(std::string_view name, const std::filesystem::path& file, PayloadImage& image);
 
 }  // namespace fardel

@@ -11,9 +11,9 @@ bool BrowseForFolder(QWidget* owner, const std::string& title, const std::string
     chosen.clear();
     std::string start = initialFolder;
     if (start.size() > 1 && start.back() == '/') start.pop_back();
-    const QString folder = QFileDialog::getExistingDirectory(owner, QString::fromStdString(title),
-                                                             QString::fromStdString(start),
-                                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    const QString folder =
+        QFileDialog::getExistingDirectory(owner, QString::fromStdString(title), QString::fromStdString(start),
+                                          QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty()) return false;
     chosen = folder.toStdString();
     if (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();

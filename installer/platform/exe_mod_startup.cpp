@@ -18,14 +18,14 @@ constexpr std::string_view kRestartArgument = "deltemp";
 bool fileExists(const std::filesystem::path& file)
 {
     std::error_code ec;
-    return std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found &&
-           !ec;
+    return std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found && !ec;
 }
 
 void clearReadOnly(const std::filesystem::path& file)
 {
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) ::chmod(file.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    if (::stat(file.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0)
+        ::chmod(file.c_str(), (st.st_mode & 07777) | S_IWUSR);
 }
 
 }  // namespace
@@ -81,13 +81,14 @@ bool InitializeExeMod(const ExeModContext& context)
 
     const std::string first = context.arguments.empty() ? std::string() : context.arguments.front();
     // Restarted side of a replacement: remove the copy that replaced us.
-    if (first == kRestartArgument) deleteWithRetries(std::filesystem::path(kReplacementName), context.deleteTries);
+    if (first == kRestartArgument)
+        deleteWithRetries(std::filesystem::path(kReplacementName), context.deleteTries);
 
     // Copy side: "temp0a0.exe" replaces the program named by its argument and
     // starts it.
     // note: without an argument (or with "deltemp") there is nothing to replace.
-    if (upperAscii(context.executable.filename().string()) == upperAscii(kReplacementName) && !first.empty() &&
-        first != kRestartArgument) {
+    if (upperAscii(context.executable.filename().string()) == upperAscii(kReplacementName) &&
+        !first.empty() && first != kRestartArgument) {
         ReadExeImage();
         if (deleteWithRetries(first, context.deleteTries)) {
             SaveStringToFile(ExeImage.view(), first);

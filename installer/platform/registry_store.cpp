@@ -29,11 +29,20 @@ std::string quote(std::string_view text)
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                out += c;
         }
     }
     return out + '"';
@@ -69,7 +78,8 @@ std::string_view trimEnd(std::string_view s)
 bool isUnder(std::string_view path, std::string_view parent)
 {
     if (parent.empty()) return true;
-    if (path.size() < parent.size() || !equalsIgnoringCase(path.substr(0, parent.size()), parent)) return false;
+    if (path.size() < parent.size() || !equalsIgnoringCase(path.substr(0, parent.size()), parent))
+        return false;
     return path.size() == parent.size() || path[parent.size()] == '\\';
 }
 
@@ -78,9 +88,12 @@ bool isUnder(std::string_view path, std::string_view parent)
 std::string_view rootKeyName(RootKey root)
 {
     switch (root) {
-    case RootKey::LocalMachine: return "HKEY_LOCAL_MACHINE";
-    case RootKey::CurrentUser: return "HKEY_CURRENT_USER";
-    case RootKey::ClassesRoot: return "HKEY_CLASSES_ROOT";
+        case RootKey::LocalMachine:
+            return "HKEY_LOCAL_MACHINE";
+        case RootKey::CurrentUser:
+            return "HKEY_CURRENT_USER";
+        case RootKey::ClassesRoot:
+            return "HKEY_CLASSES_ROOT";
     }
     return "";
 }
@@ -129,7 +142,10 @@ std::optional<RegistryHive> RegistryHive::parse(RootKey root, std::string_view t
             if (more) continue;
             joined = std::move(pending);
             pending.clear();
-            line = joined;
+            // note: a joined value never ends with a backslash, or its text
+            // form would continue onto the next line.
+            line = trimEnd(joined);
+            while (!line.empty() && line.back() == '\\') line = trimEnd(line.substr(0, line.size() - 1));
         }
 
         if (!sawHeader) {
@@ -164,7 +180,8 @@ std::optional<RegistryHive> RegistryHive::parse(RootKey root, std::string_view t
         if (line.empty() || line.front() != '=') return std::nullopt;
         line.remove_prefix(1);
         auto& values = current->values;
-        auto it = std::find_if(values.begin(), values.end(), [&](const Value& v) { return equalsIgnoringCase(v.name, name); });
+        auto it = std::find_if(values.begin(), values.end(),
+                               [&](const Value& v) { return equalsIgnoringCase(v.name, name); });
         if (it != values.end()) {
             it->raw = line;
         } else {
@@ -199,7 +216,8 @@ void RegistryHive::save() const
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const auto file = folder / (std::string(rootKeyName(root_)) + ".reg");
-    const auto temp = folder / (std::string(rootKeyName(root_)) + ".reg." + std::to_string(::getpid()) + ".tmp");
+    const auto temp =
+        folder / (std::string(rootKeyName(root_)) + ".reg." + std::to_string(::getpid()) + ".tmp");
     const std::string text = serialize();
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw RegistryError(temp.string() + ": " + std::strerror(errno));
@@ -222,7 +240,8 @@ void RegistryHive::save() const
 
 RegistryHive::Key* RegistryHive::find(std::string_view path)
 {
-    auto it = std::find_if(keys_.begin(), keys_.end(), [&](const Key& k) { return equalsIgnoringCase(k.path, path); });
+    auto it = std::find_if(keys_.begin(), keys_.end(),
+                           [&](const Key& k) { return equalsIgnoringCase(k.path, path); });
     return it == keys_.end() ? nullptr : &*it;
 }
 

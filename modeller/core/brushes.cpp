@@ -11,7 +11,10 @@ namespace tavro {
 
 namespace {
 
-TGLCoord single3(double x, double y, double z) { return {toSingle(x), toSingle(y), toSingle(z)}; }
+TGLCoord single3(double x, double y, double z)
+{
+    return {toSingle(x), toSingle(y), toSingle(z)};
+}
 
 // Calls add(position) for the corners around vertex i: every corner of each
 // triangle listed in i's `adj` row (wholeTriangles), or only the corners
@@ -150,27 +153,44 @@ void ApplyBrush(Scene& scene, int kernel, int level, int picked, bool symmetry, 
     if (symmetry) scene.HalfVertexCount = h;
 
     // Pull centre of Pinch (live picked vertex) and Scar (its stroke start).
-    auto ownPull = [&]() -> const TGLCoord& { return kernel == kKernelPinch ? M.v[picked] : M.vertex[picked]; };
+    auto ownPull = [&]() -> const TGLCoord& {
+        return kernel == kKernelPinch ? M.v[picked] : M.vertex[picked];
+    };
     // A partner is pulled toward the picked vertex's own partner, but only
     // when the picked vertex lies in the same half as the partner's
-    // selecting vertex; otherwise toward itself, i.e. not at all.
+    // selecting vertex; otherwise toward itself, i.e. not at all.  Scar
+    // takes that partner's stroke-start position, the mirror image of its
+    // own centre, so a symmetric scar stays symmetric.
+    auto pullAt = [&](int idx) -> const TGLCoord& {
+        return kernel == kKernelScar && size_t(idx) < M.vertex.size() ? M.vertex[size_t(idx)]
+                                                                      : M.v[size_t(idx)];
+    };
     auto partnerPull = [&](int partner, bool upperHalf) -> const TGLCoord& {
-        if (upperHalf) return picked > 0 && picked + h < n ? M.v[picked + h] : M.v[partner];
-        return picked - h >= 0 && picked - h < h ? M.v[picked - h] : M.v[partner];
+        if (upperHalf) return picked > 0 && picked + h < n ? pullAt(picked + h) : M.v[size_t(partner)];
+        return picked - h >= 0 && picked - h < h ? pullAt(picked - h) : M.v[size_t(partner)];
     };
     auto compute = [&](int target, float d, bool mirrored, const TGLCoord& C) -> TGLCoord {
         const TGLCoord& P = M.v[target];
         switch (kernel) {
             case kKernelInflate:
-            case kKernelPeak: return BrushInflate(P, d, R, s, k);
-            case kKernelSnake: return BrushSnake(P, d, R, s, D, mirrored);
-            case kKernelMove: return BrushMove(P, d, R, s, D, mirrored);
-            case kKernelPinch: return BrushPinch(P, C, d, R, s);
-            case kKernelCrease: return BrushCrease(P, d, R, s, mirrored);
-            case kKernelScar: return BrushScar(P, C, d, R, s);
-            case kKernelSmooth: return BrushSmooth(M, target, s);
-            case kKernelClay: return BrushClay(M, target, s);
-            default: return BrushFlatten(M, target);
+            case kKernelPeak:
+                return BrushInflate(P, d, R, s, k);
+            case kKernelSnake:
+                return BrushSnake(P, d, R, s, D, mirrored);
+            case kKernelMove:
+                return BrushMove(P, d, R, s, D, mirrored);
+            case kKernelPinch:
+                return BrushPinch(P, C, d, R, s);
+            case kKernelCrease:
+                return BrushCrease(P, d, R, s, mirrored);
+            case kKernelScar:
+                return BrushScar(P, C, d, R, s);
+            case kKernelSmooth:
+                return BrushSmooth(M, target, s);
+            case kKernelClay:
+                return BrushClay(M, target, s);
+            default:
+                return BrushFlatten(M, target);
         }
     };
 
@@ -181,8 +201,8 @@ void ApplyBrush(Scene& scene, int kernel, int level, int picked, bool symmetry, 
         scene.BrushedVertices.push_back(idx);
     };
 
-    const auto candidates = BrushWindowCandidates(scene, scene.SelIndex, n, scene.LastMouseX, scene.LastMouseY,
-                                                  double(scene.BrushRadiusPx));
+    const auto candidates = BrushWindowCandidates(scene, scene.SelIndex, n, scene.LastMouseX,
+                                                  scene.LastMouseY, double(scene.BrushRadiusPx));
     for (const int32_t i : candidates) {
         const float d = Distance(M.v[i], liveCentre ? M.v[picked] : M.vertex[picked]);
         if (symmetry ? !(d <= R) : !(d < R)) continue;
@@ -192,8 +212,10 @@ void ApplyBrush(Scene& scene, int kernel, int level, int picked, bool symmetry, 
         // Mirrored layout: vertex i pairs with i + h or i - h; 0 and h are alone.
         int partner = -1;
         if (symmetry) {
-            if (0 < i && i < h) partner = i + h;
-            else if (i > h) partner = i - h;
+            if (0 < i && i < h)
+                partner = i + h;
+            else if (i > h)
+                partner = i - h;
             if (partner >= n) partner = -1;
             if (partner >= 0) M.select[size_t(partner)] = 1;
         }

@@ -29,10 +29,10 @@ enum BrushKernel : int {
 // One brush of the "Modelling" list (index = `BrushKind`).
 struct BrushInfo {
     std::string_view name;
-    int direction;    // `BrushDirection`
-    int divisor;      // `BrushStrength` = "Size :" position / divisor
-    int pickKernel;   // run by the pick at each nearer hit (`DispatchBrush`)
-    int moveKernel;   // run once more by the stroke's move handler
+    int direction;   // `BrushDirection`
+    int divisor;     // `BrushStrength` = "Size :" position / divisor
+    int pickKernel;  // run by the pick at each nearer hit (`DispatchBrush`)
+    int moveKernel;  // run once more by the stroke's move handler
 };
 
 inline constexpr std::array<BrushInfo, 11> kBrushTable = {{
@@ -52,7 +52,8 @@ inline constexpr std::array<BrushInfo, 11> kBrushTable = {{
 // The table row of a brush; null for an index outside the list.
 inline const BrushInfo* brushInfo(int brushKind)
 {
-    return brushKind >= 0 && size_t(brushKind) < kBrushTable.size() ? &kBrushTable[size_t(brushKind)] : nullptr;
+    return brushKind >= 0 && size_t(brushKind) < kBrushTable.size() ? &kBrushTable[size_t(brushKind)]
+                                                                    : nullptr;
 }
 
 // Kernels.  P is the vertex's current position, d its distance to the

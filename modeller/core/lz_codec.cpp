@@ -80,14 +80,12 @@ size_t LzCompress(const uint8_t* source, size_t n, uint8_t* block)
         out += 4;
     }
 
-    // note: positions fit 32 bits because n < 2^31; an empty slot's
-    // position lies "ahead" of every p, so the distance test refuses it.
-    struct Slot {
-        uint32_t position;
-        uint32_t value;  // the four bytes at `position`, for the quick check
-    };
-    std::array<Slot, kSlots> slots;
-    slots.fill(Slot{kNoPosition, 0});
+    // Each slot holds a position (low half) and the four bytes found there
+    // (high half), for the quick check.  note: positions fit 32 bits because
+    // n < 2^31; an empty slot's position lies "ahead" of every p, so the
+    // distance test refuses it.
+    std::array<uint64_t, kSlots> slots;
+    slots.fill(kNoPosition);
 
     uint8_t* control = out;  // the open group's control word
     uint32_t controlBits = 0;
@@ -110,11 +108,13 @@ size_t LzCompress(const uint8_t* source, size_t n, uint8_t* block)
         while (p <= last) {
             const uint32_t x = load32(source + p);
             const uint32_t h = slotOf(x);
-            const Slot previous = slots[h];
-            slots[h] = Slot{uint32_t(p), x};
-            if (((previous.value ^ x) & 0xFFFFFF) == 0 && int64_t(p) - int64_t(previous.position) > 2) {
+            const uint64_t previous = slots[h];
+            slots[h] = uint64_t(x) << 32 | p;
+            const uint32_t previousValue = uint32_t(previous >> 32);
+            const uint32_t q32 = uint32_t(previous);
+            if (((previousValue ^ x) & 0xFFFFFF) == 0 && int64_t(p) - int64_t(q32) > 2) {
                 // Match: the first three bytes agree; extend while bytes agree.
-                const size_t q = previous.position;
+                const size_t q = q32;
                 const size_t maxLength = std::min(kMaxMatch, n - p - 1);
                 size_t length = kMinMatch;
                 for (;;) {
@@ -141,7 +141,8 @@ size_t LzCompress(const uint8_t* source, size_t n, uint8_t* block)
                 }
                 p += length;
             } else {
-                *out++ = source[p++];
+                *out++ = uint8_t(x);  // the byte at p
+                ++p;
             }
             nextToken();
         }
@@ -233,8 +234,10 @@ LzError LzDecompress(std::span<const uint8_t> block, std::span<uint8_t> output)
                 if (d >= 3) {
                     const size_t upTo = d - 3;
                     if (hashed < first) enterUpTo(std::min(upTo, first - 1));
-                    const size_t available = size_t(inEnd - literals);  // bytes readable from `literals`
-                    for (; hashed <= upTo && hashed - first + 4 <= available; ++hashed) {
+                    // Word loads stay inside the block.
+                    const size_t available = size_t(inEnd - literals);
+                    const size_t fastEnd = std::min(upTo + 1, available >= 4 ? first + available - 3 : first);
+                    for (; hashed < fastEnd; ++hashed) {
                         slotPosition[slotOf(load32(literals + (hashed - first)))] = uint32_t(hashed);
                     }
                     enterUpTo(upTo);
@@ -255,8 +258,12 @@ LzError LzDecompress(std::span<const uint8_t> block, std::span<uint8_t> output)
                 // that overlaps its source repeats the pattern front to back.
                 uint8_t* dst = out + d;
                 const uint8_t* src = out + from;
-                if (size_t(dst - src) >= length) {
-                    std::memcpy(dst, src, length);
+                const size_t distance = size_t(dst - src);
+                const size_t rounded = (length + 15) & ~size_t(15);
+                if (distance >= 16 && rounded <= n - d) {
+                    // 16-byte steps, each wholly behind its destination; the
+                    // bytes written past the match are rewritten by later tokens.
+                    for (size_t k = 0; k < rounded; k += 16) std::memcpy(dst + k, src + k, 16);
                 } else {
                     for (size_t k = 0; k < length; ++k) dst[k] = src[k];
                 }

@@ -55,10 +55,11 @@ void LzCompress(std::span<const uint8_t> source, std::vector<uint8_t>& block);
 LzError LzBlockLength(std::span<const uint8_t> block, size_t& length, size_t& headerSize);
 
 // Unpacks a whole block into `out`, which must be exactly as long as the
-// block's header states.  Accepts exactly what LzCompress writes and fails
-// cleanly on anything else: a cut-off token or control word, output left
-// short, a match on an empty slot or a token past the stated length.  Never
-// reads outside `block` nor writes outside `out`.
+// block's header states.  Accepts every well-formed block (all that
+// LzCompress writes) and fails cleanly on anything else: a cut-off token or
+// control word (including the one owed after a full last group), output
+// left short, a match on an empty slot, a token past the stated length or
+// bytes after the end.  Never reads outside `block` nor writes outside `out`.
 LzError LzDecompress(std::span<const uint8_t> block, std::span<uint8_t> out);
 
 // Unpacks a whole block, appending its content to `out`.  On failure `out`

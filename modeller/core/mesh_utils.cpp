@@ -128,22 +128,20 @@ int ComputeVertexNormals(TGeosphera& mesh)
         if (mesh.vn.size() < n) mesh.vn.resize(n);
         if (mesh.adj.size() < n) return -1;
 
-        // Each triangle's normal once, NaN-marked when it names a missing vertex.
+        // note: a triangle's normal is computed at each of its corners; that
+        // is cheaper than a table of face normals, whose fresh memory costs
+        // more to touch than the arithmetic it saves.
         const size_t triangles = triangleCount(mesh);
-        std::vector<TGLCoord> faceNormal = makeLarge<TGLCoord>(triangles);
-        for (size_t t = 0; t < triangles; ++t) {
-            if (!triangleNormalAt(mesh, t, n, faceNormal[t])) faceNormal[t][0] = NAN;
-        }
         for (size_t i = 0; i < n; ++i) {
             float sx = 0, sy = 0, sz = 0;
             int count = 0;
             for (const uint32_t corner : mesh.adj[i]) {
                 if (corner == kEmptySlot) continue;
-                const size_t t = corner / 3;
-                if (t >= triangles || std::isnan(faceNormal[t][0])) return -1;
-                sx += faceNormal[t][0];
-                sy += faceNormal[t][1];
-                sz += faceNormal[t][2];
+                TGLCoord normal;
+                if (corner / 3 >= triangles || !triangleNormalAt(mesh, corner / 3, n, normal)) return -1;
+                sx += normal[0];
+                sy += normal[1];
+                sz += normal[2];
                 ++count;
             }
             const float divisor = float(std::max(count, 1));

@@ -159,4 +159,8 @@ bool GrowPatches(TGeosphera& mesh, SceneServices& services, uint32_t seed = 1);
 // Runs GrowPatches.
 bool Parameterize(TGeosphera& mesh, SceneServices& services, uint32_t seed = 1);
 
+// The hidden "Parameterization" command without its redraw: clears the
+// selected live mesh's marks and parameterizes it.
+bool ParameterizeSelected(Scene& scene, uint32_t seed = 1);
+
 }  // namespace tavro

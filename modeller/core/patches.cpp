@@ -111,4 +111,11 @@ bool Parameterize(TGeosphera& mesh, SceneServices& services, uint32_t seed)
     return GrowPatches(mesh, services, seed);
 }
 
+bool ParameterizeSelected(Scene& scene, uint32_t seed)
+{
+    TGeosphera& mesh = scene.selected();
+    std::fill(mesh.select.begin(), mesh.select.end(), uint8_t(0));
+    return Parameterize(mesh, *scene.services, seed);
+}
+
 }  // namespace tavro

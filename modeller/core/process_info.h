@@ -1,14 +1,8 @@
-// What the modeller asks of its own process: the resident memory it uses
-// and giving unused heap pages back to the system.
+// Giving the modeller's unused heap pages back to the system (the resident
+// memory figure itself is ProcessMemoryUsed in status_bar.h).
 #pragma once
 
-#include <cstdint>
-
 namespace tavro {
-
-// Resident set size of this process in bytes (from /proc/self/statm).
-// Returns 0 when the figure cannot be read.
-uint64_t ProcessMemoryUsed();
 
 // Returns freed heap memory to the system so the resident set shrinks;
 // never fails.

@@ -34,7 +34,7 @@ struct ScreenIndexCache {
 namespace {
 
 constexpr int64_t kGridLimit = int64_t(1) << 16;  // pixels; no view is this large
-constexpr size_t kMinIndexed = 4096;             // below this a scan is as fast
+constexpr size_t kMinIndexed = 4096;              // below this a scan is as fast
 constexpr int64_t kMaxCellsPerAxis = 1024;
 constexpr int64_t kMinCell = 8;
 
@@ -51,7 +51,10 @@ uint64_t fingerprintOf(std::span<const ScreenPoint> pts)
     return h;
 }
 
-bool inGridRange(ScreenPoint p) { return p.X < kGridLimit && p.Y < kGridLimit; }
+bool inGridRange(ScreenPoint p)
+{
+    return p.X < kGridLimit && p.Y < kGridLimit;
+}
 
 // Fills `g` (reusing its buffers) with the grid of `pts`.
 void buildGrid(ScreenGrid& g, std::span<const ScreenPoint> pts, std::vector<uint32_t>& cellIds)
@@ -165,7 +168,8 @@ bool searchGrid(const ScreenGrid& g, std::span<const ScreenPoint> pts, size_t li
         highWord = std::max(highWord, w);
     };
     for (int64_t r = cy0; r <= cy1; ++r) {
-        const uint32_t first = g.start[size_t(r * g.cols + cx0)], last = g.start[size_t(r * g.cols + cx1 + 1)];
+        const uint32_t first = g.start[size_t(r * g.cols + cx0)],
+                       last = g.start[size_t(r * g.cols + cx1 + 1)];
         for (uint32_t k = first; k < last; ++k) take(g.items[k]);
     }
     if (scanOutside)
@@ -207,7 +211,8 @@ void RebuildScreenIndex(Scene& scene, int element)
         return false;
     };
     ScreenGrid grid;
-    const auto stale = std::find_if(cache.grids.begin(), cache.grids.end(), [&](const ScreenGrid& g) { return !current(g); });
+    const auto stale = std::find_if(cache.grids.begin(), cache.grids.end(),
+                                    [&](const ScreenGrid& g) { return !current(g); });
     if (stale != cache.grids.end()) grid = std::move(*stale);
     std::erase_if(cache.grids, [&](const ScreenGrid& g) { return !current(g); });
     if (pts.empty()) return;
@@ -248,15 +253,18 @@ std::span<const int32_t> PickCandidates(Scene& scene, int element, int count, in
     auto pred = [&](ScreenPoint p) { return isPickCandidate(p, mx, my); };
 
     if (const ScreenGrid* g = findGrid(scene, element)) {
-        if (searchGrid(*g, pts, limit, int64_t(mx) - 1, int64_t(mx) + 1, int64_t(my) - 1, int64_t(my) + 1, pred,
-                       cache.bits, cache.pickOut))
+        if (searchGrid(*g, pts, limit, int64_t(mx) - 1, int64_t(mx) + 1, int64_t(my) - 1, int64_t(my) + 1,
+                       pred, cache.bits, cache.pickOut))
             return cache.pickOut;
     }
     scan(pts, limit, pred, cache.pickOut);
     return cache.pickOut;
 }
 
-bool HasScreenIndex(Scene& scene, int element) { return findGrid(scene, element) != nullptr; }
+bool HasScreenIndex(Scene& scene, int element)
+{
+    return findGrid(scene, element) != nullptr;
+}
 
 void DropScreenIndex(Scene& scene)
 {

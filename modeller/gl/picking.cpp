@@ -36,7 +36,8 @@ inline bool projectAsGlu(const double* mv, const double* pr, const int32_t* vp, 
 {
     double in[4] = {x, y, z, 1.0};
     double out[4];
-    for (int i = 0; i < 4; ++i) out[i] = in[0] * mv[i] + in[1] * mv[4 + i] + in[2] * mv[8 + i] + in[3] * mv[12 + i];
+    for (int i = 0; i < 4; ++i)
+        out[i] = in[0] * mv[i] + in[1] * mv[4 + i] + in[2] * mv[8 + i] + in[3] * mv[12 + i];
     for (int i = 0; i < 4; ++i)
         in[i] = out[0] * pr[i] + out[1] * pr[4 + i] + out[2] * pr[8 + i] + out[3] * pr[12 + i];
     if (in[3] == 0.0) return false;
@@ -68,8 +69,8 @@ inline uint32_t cacheCoordinate(float value)
 TGLCoord unproject(Scene& scene, double wx, double wy, double depth)
 {
     double ox = 0, oy = 0, oz = 0;
-    gluUnProject(wx, wy, depth, scene.ModelviewMatrix.data(), scene.ProjectionMatrix.data(), scene.Viewport.data(),
-                 &ox, &oy, &oz);
+    gluUnProject(wx, wy, depth, scene.ModelviewMatrix.data(), scene.ProjectionMatrix.data(),
+                 scene.Viewport.data(), &ox, &oy, &oz);
     return {toSingle(ox), toSingle(oy), toSingle(oz)};
 }
 
@@ -79,8 +80,8 @@ TGLCoord Project(Scene& scene, double x, double y, double z)
 {
     readViewState(scene);
     double wx = 0, wy = 0, wz = 0;
-    gluProject(x, y, z, scene.ModelviewMatrix.data(), scene.ProjectionMatrix.data(), scene.Viewport.data(), &wx,
-               &wy, &wz);
+    gluProject(x, y, z, scene.ModelviewMatrix.data(), scene.ProjectionMatrix.data(), scene.Viewport.data(),
+               &wx, &wy, &wz);
     return {toSingle(wx), toSingle(scene.Viewport[3] - wy), toSingle(wz)};
 }
 
@@ -179,8 +180,10 @@ int PickVertex(Scene& scene, int element, int level, int width, int height, int 
         glPushMatrix();
         glLoadIdentity();
         glViewport(0, 0, width, height);
-        const double halfW = scene.FrustumWidth * scene.ViewZoom, halfH = scene.FrustumHeight * scene.ViewZoom;
-        glOrtho(scene.PanX - halfW, scene.PanX + halfW, scene.PanY - halfH, scene.PanY + halfH, 1, kPickFarPlane);
+        const double halfW = scene.FrustumWidth * scene.ViewZoom,
+                     halfH = scene.FrustumHeight * scene.ViewZoom;
+        glOrtho(scene.PanX - halfW, scene.PanX + halfW, scene.PanY - halfH, scene.PanY + halfH, 1,
+                kPickFarPlane);
 
         for (const int32_t i : candidates) {
             glPointSize(1);
@@ -208,7 +211,8 @@ int PickVertex(Scene& scene, int element, int level, int width, int height, int 
                 if (depth >= scene.HitDepth) continue;
                 scene.LastPickHit = int32_t(scene.SelectBuffer[size_t(4 * k + 3)]);
                 scene.HitDepth = depth;
-                if (!scene.PaintMode && mode == 0) DispatchBrush(scene, level, scene.LastPickHit, symmetry, mode);
+                if (!scene.PaintMode && mode == 0)
+                    DispatchBrush(scene, level, scene.LastPickHit, symmetry, mode);
             }
         }
         return scene.LastPickHit;

@@ -33,13 +33,25 @@ int vertexCount(const TGeosphera& mesh)
     return int(std::min(size_t(std::max(mesh.vertices_num, 0)), mesh.v.size()));
 }
 
-bool isVertexOf(const TGeosphera* mesh, int i) { return mesh && i >= 0 && i < vertexCount(*mesh); }
+bool isVertexOf(const TGeosphera* mesh, int i)
+{
+    return mesh && i >= 0 && i < vertexCount(*mesh);
+}
 
-void redraw(Scene& scene, const StrokeInput& input) { RenderScene(scene, input.viewWidth, input.viewHeight); }
+void redraw(Scene& scene, const StrokeInput& input)
+{
+    RenderScene(scene, input.viewWidth, input.viewHeight);
+}
 
-float radiusInPixels(const Scene& scene) { return toSingle(double(scene.BrushRadius) * 1200 / scene.ViewZoom); }
+float radiusInPixels(const Scene& scene)
+{
+    return toSingle(double(scene.BrushRadius) * 1200 / scene.ViewZoom);
+}
 
-TGLCoord projectPoint(Scene& scene, const TGLCoord& p) { return Project(scene, p[0], p[1], p[2]); }
+TGLCoord projectPoint(Scene& scene, const TGLCoord& p)
+{
+    return Project(scene, p[0], p[1], p[2]);
+}
 
 // Brush circle centres at the picked vertex and at its mirror partner; an
 // unpaired vertex (h, or a partner outside the mesh) keeps the old mirror.
@@ -55,7 +67,10 @@ void placeBrushCircles(Scene& scene, const TGeosphera& mesh, int picked)
 }
 
 // Degrees turned back to 0 once they reach a full turn either way.
-double wrapTurn(double degrees) { return degrees >= 360 || degrees <= -360 ? 0 : degrees; }
+double wrapTurn(double degrees)
+{
+    return degrees >= 360 || degrees <= -360 ? 0 : degrees;
+}
 
 // The two clicks that place an element added or repositioned: the first
 // turns to the left view, the second turns to the front view and bakes the
@@ -98,8 +113,8 @@ void strokeStep(Scene& scene, const StrokeInput& input)
 
     // The pick runs the brush at each nearer hit; the handler runs it once more.
     if (!dragBrush)
-        scene.PickedVertex = PickVertex(scene, scene.SelIndex, 1, input.viewWidth, input.viewHeight, 0,
-                                        scene.SymmetryOn);
+        scene.PickedVertex =
+            PickVertex(scene, scene.SelIndex, 1, input.viewWidth, input.viewHeight, 0, scene.SymmetryOn);
     TGeosphera* mesh = selectedLive(scene);
     if (!scene.PaintMode && !dragBrush && isVertexOf(mesh, scene.PickedVertex)) {
         const BrushInfo* info = brushInfo(kind);
@@ -133,7 +148,8 @@ void strokeStep(Scene& scene, const StrokeInput& input)
 
     if (isVertexOf(mesh, scene.PickedVertex)) {
         placeBrushCircles(scene, *mesh, scene.PickedVertex);
-        if (!scene.PaintMode) scene.TrianglesDrawn = UpdateBrushedNormals(*mesh, scene.BrushedVertices, *scene.services);
+        if (!scene.PaintMode)
+            scene.TrianglesDrawn = UpdateBrushedNormals(*mesh, scene.BrushedVertices, *scene.services);
     }
 }
 
@@ -219,7 +235,8 @@ ViewUpdate PanelCentroMouseMove(Scene& scene, const StrokeInput& input)
                 PickVertex(scene, scene.SelIndex, 1, input.viewWidth, input.viewHeight, 1, scene.SymmetryOn);
             TGeosphera* mesh = selectedLive(scene);
             if (isVertexOf(mesh, scene.PickedVertex)) {
-                if (size_t(scene.PickedVertex) < mesh->select.size()) mesh->select[size_t(scene.PickedVertex)] = 1;
+                if (size_t(scene.PickedVertex) < mesh->select.size())
+                    mesh->select[size_t(scene.PickedVertex)] = 1;
                 placeBrushCircles(scene, *mesh, scene.PickedVertex);
             }
             break;
@@ -229,7 +246,8 @@ ViewUpdate PanelCentroMouseMove(Scene& scene, const StrokeInput& input)
             scene.LastMouseY = input.y;
             strokeStep(scene, input);
             break;
-        default: break;
+        default:
+            break;
     }
     redraw(scene, input);
     return {true, !scene.PaintMode};

@@ -4,24 +4,21 @@
 #include <QSurfaceFormat>
 #include <cmath>
 
+#include "gl_headers.h"
+
 namespace tavro {
 
 namespace {
 TGLPanel* g_currentPanel = nullptr;
 }
 
-TGLPanel::TGLPanel(const QString& name, int depthBits, int stencilBits, bool doubleBuffer, QWidget* parent)
-    : QOpenGLWidget(parent), surface_(name.toStdString())
+TGLPanel::TGLPanel(const QString& name, QWidget* parent) : QOpenGLWidget(parent), surface_(name.toStdString())
 {
     setObjectName(name);
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setDepthBufferSize(depthBits);
-    format.setStencilBufferSize(stencilBits);
-    format.setSwapBehavior(doubleBuffer ? QSurfaceFormat::DoubleBuffer : QSurfaceFormat::SingleBuffer);
-    setFormat(format);
+    setPixelFormat(PixelFormatRequest{24, 24, 0, true, false});
+    // No alpha in the framebuffer: the surface is opaque whatever alpha the
+    // frames clear to, so nothing behind it shows through.
+    setTextureFormat(GL_RGB8);
     // Keep the framebuffer between frames: a frame is drawn once and stays.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setMouseTracking(true);
@@ -30,6 +27,18 @@ TGLPanel::TGLPanel(const QString& name, int depthBits, int stencilBits, bool dou
 TGLPanel::~TGLPanel()
 {
     if (g_currentPanel == this) g_currentPanel = nullptr;
+}
+
+void TGLPanel::setPixelFormat(const PixelFormatRequest& request)
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setDepthBufferSize(request.depthBits);
+    format.setStencilBufferSize(request.stencilBits);
+    format.setSwapBehavior(request.doubleBuffer ? QSurfaceFormat::DoubleBuffer : QSurfaceFormat::SingleBuffer);
+    setFormat(format);
 }
 
 bool TGLPanel::ensureContext()

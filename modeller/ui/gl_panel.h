@@ -9,18 +9,21 @@
 
 #include "panel.h"
 #include "surface.h"
+#include "view_setup.h"
 
 namespace tavro {
 
 class TGLPanel : public QOpenGLWidget, public MouseHooks {
     Q_OBJECT
 public:
-    // name: the surface's name for diagnostics; depthBits / stencilBits /
-    // doubleBuffer: the pixel format asked for.
-    TGLPanel(const QString& name, int depthBits, int stencilBits, bool doubleBuffer, QWidget* parent);
+    // name: the widget's and the surface's name.
+    TGLPanel(const QString& name, QWidget* parent);
     ~TGLPanel() override;
 
     GLSurface& surface() { return surface_; }
+    // What to ask of the framebuffer; only before the context exists.  The
+    // colour buffer is the widget's own (8 bits per channel).
+    void setPixelFormat(const PixelFormatRequest& request);
     // Creates the GL context now when the window exists and the surface has
     // a size, even while the surface is hidden.  True when a context exists.
     bool ensureContext();

@@ -43,7 +43,7 @@ GlyphBitmap rasterizeGlyph(const QFont& font, const QFontMetrics& fm, QChar ch)
     g.height = bottom - top + 1;
     // The bitmap's lower-left corner sits at (origin - (xorig, yorig)).
     g.xorig = float(baseX - left);
-    g.yorig = float(bottom - baseY);
+    g.yorig = float(bottom - (baseY - 1));  // rows below the baseline
     const int stride = (g.width + 7) / 8;
     g.bits.assign(size_t(stride) * size_t(g.height), 0);
     for (int r = 0; r < g.height; ++r) {

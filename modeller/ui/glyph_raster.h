@@ -3,20 +3,7 @@
 
 #include <vector>
 
-#if __has_include("fonts.h")
 #include "fonts.h"
-#else
-#include <cstdint>
-namespace tavro {
-// One glyph in glBitmap layout: rows bottom-up, ceil(width / 8) bytes per
-// row, most significant bit first.
-struct GlyphBitmap {
-    int width = 0, height = 0;
-    float xorig = 0, yorig = 0, advance = 0;
-    std::vector<uint8_t> bits;
-};
-}  // namespace tavro
-#endif
 
 namespace tavro {
 

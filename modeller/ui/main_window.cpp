@@ -19,8 +19,16 @@
 #include "numeric.h"
 #include "process_info.h"
 #include "radio_group.h"
+#include "mesh_arrays.h"
+#include "model_loader.h"
+#include "picking.h"
 #include "render.h"
-#include "status_bar.h"
+#include "textures.h"
+#include "undo_levels.h"
+#include "view_setup.h"
+#include "fonts.h"
+#include "model_file.h"
+#include "status_bar_widget.h"
 #include "ui_services.h"
 #include "undo_files.h"
 
@@ -32,14 +40,18 @@ constexpr int kDesignClientHeight = 687;
 constexpr int kStatusHeight = 19;
 }  // namespace
 
-TFormMain::TFormMain(Scene& scene, std::string programFolder, QWidget* splash)
+TFormMain::TFormMain(Scene& scene, std::string programFolder, QWidget* splash, SceneServices* services)
     : QWidget(nullptr), scene_(scene), programFolder_(std::move(programFolder)), splash_(splash)
 {
     setObjectName("FormMain");
     setWindowTitle("Tavro 3D Modeller Beta 4.0");
     setAttribute(Qt::WA_DeleteOnClose, false);
-    services_ = std::make_unique<UiServices>(*this);
-    scene_.services = services_.get();
+    if (!services) {
+        ownServices_ = std::make_unique<UiServices>(*this);
+        services = ownServices_.get();
+    }
+    services_ = services;
+    scene_.services = services_;
 
     buildLayout();
     connectHandlers();
@@ -58,48 +70,54 @@ TFormMain::TFormMain(Scene& scene, std::string programFolder, QWidget* splash)
 TFormMain::~TFormMain()
 {
     FormDestroy();
-    if (scene_.services == services_.get()) scene_.services = &silentServices();
+    if (scene_.services == services_) scene_.services = &silentServices();
 }
 
-void TFormMain::setProgressWindow(TFormCria* cria) { services_->setProgressWindow(cria); }
+void TFormMain::setProgressWindow(TFormCria* cria)
+{
+    if (ownServices_) ownServices_->setProgressWindow(cria);
+}
 
 void TFormMain::FormCreate()
 {
     Scene& s = scene_;
+    const std::filesystem::path folder = programFolder_;
+
     // 3D view context and its font.
+    PanelCentro->setPixelFormat(kViewPixelFormat);
     if (PanelCentro->makeSurfaceCurrent()) buildFont(17);
     // Texture editor context and its font.
     s.UseDoubleBuffer = false;
     s.UseColorIndex = false;
+    PanelCentroTex->setPixelFormat(SetupPixelFormat(s));
     if (PanelCentroTex->makeSurfaceCurrent()) {
         buildFont(16);
         clearEditorSurface();
     }
-    s.UseDoubleBuffer = true;
-    s.UseColorIndex = false;
 
-    // Scene arrays, view, brush and element defaults.
+    // Scene arrays, view, lights, brush and element defaults.
     applyStartupValues(s, PanelCentro->pixelWidth(), PanelCentro->pixelHeight(), PanelCentroTex->pixelWidth(),
                        PanelCentroTex->pixelHeight(), ScrollSize->value());
     const bool gl = PanelCentro->makeSurfaceCurrent();
     if (gl) {
-        initLighting();
-        glSelectBuffer(kSelectBufferSize, s.SelectBuffer.data());
+        InitLighting(s);
+        RegisterSelectBuffer(s);
     }
 
     // The default model.
-    loadDefaultModel();
+    LoadObject(s, folder / kDefaultModelName, kLoadModelFile, folder);
     TrimWorkingSet();
     s.HalfVertexCount = int32_t(Round(s.live(0).vertices_num / 2.0));
 
-    // Brush pictures take the 3D view's texture names 1..9; element 0 shows name 9.
-    loadBrushPictures();
-    s.live(0).tex = 9;
-    bindMeshArrays(s.live(0));
+    // Brush pictures take the 3D view's texture names 1..9; element 0 shows
+    // name 9, clamped.
     if (gl) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        LoadStartupTextures(s, folder);
+    } else {
+        s.TextureFileName = "circ0.bmp";
+        s.live(0).tex = 9;
     }
+    bindMeshArrays(s.live(0));
 
     redraw();
     refreshScreenPoints(s.SelIndex);
@@ -108,14 +126,7 @@ void TFormMain::FormCreate()
     pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
 
-    if (PanelCentro->makeSurfaceCurrent()) {
-        glClearColor(0.15f, 0.15f, 0.15f, 0);
-        glClearDepth(1.0);
-        glDisable(GL_DITHER);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-    }
+    if (PanelCentro->makeSurfaceCurrent()) SetFixedViewStates();
 
     delete splash_;
     splash_ = nullptr;
@@ -140,9 +151,11 @@ void TFormMain::FormDestroy()
 void TFormMain::redraw()
 {
     ++redrawCount_;
-    if (!PanelCentro->makeSurfaceCurrent()) return;
+    // The frame goes to the surface that is current; it makes the 3D view
+    // current itself while the paint tools are shown (the only time the
+    // editor can be current).
+    if (!reactivateCurrentPanel() && !PanelCentro->makeSurfaceCurrent()) return;
     RenderScene(scene_, PanelCentro->pixelWidth(), PanelCentro->pixelHeight());
-    PanelCentro->present();
     ++framesDrawn_;
 }
 
@@ -314,47 +327,34 @@ void TFormMain::FormClose(bool& accept)
     accept = true;
 }
 
-// ---- Steps served by other parts of the program ----
+// ---- Steps served by the GL layer and the loaders ----
 
 void TFormMain::bindMeshArrays(TGeosphera& mesh)
 {
-    // Records the drawable vertex count; the client arrays are pointed at
-    // each element by the frame itself.
-    scene_.ArrayVertexCount = int32_t(mesh.v.size());
+    // Client array state belongs to the 3D view's context.
+    if (!PanelCentro->makeSurfaceCurrent()) {
+        scene_.ArrayVertexCount = int32_t(mesh.v.size());
+        return;
+    }
+    BindMeshArrays(scene_, mesh, 0);
 }
 
-void TFormMain::buildFont(int pixelHeight)
-{
-#if __has_include("fonts.h")
-    BuildFont(scene_, rasterizeFont(pixelHeight));
-#else
-    (void)pixelHeight;
-#endif
-}
-
-void TFormMain::initLighting() {}
-
-void TFormMain::loadDefaultModel()
-{
-    // Until the model reader is in, start-up takes the reader's failure
-    // path: the message, one retry of the same file, the message again,
-    // and an empty element 0.
-    services_->showMessage("Error Loading Object! Error 57", "Error");
-    services_->showMessage("Error Loading Object! Error 57", "Error");
-}
-
-void TFormMain::loadBrushPictures() { scene_.TextureFileName = "circ0.bmp"; }
+void TFormMain::buildFont(int pixelHeight) { BuildFont(scene_, rasterizeFont(pixelHeight)); }
 
 void TFormMain::refreshScreenPoints(int element)
 {
-    if (element < 0 || size_t(element) >= scene_.ScreenPoints.size()) return;
-    scene_.ScreenPoints[size_t(element)].clear();
+    if (element < 0 || element > scene_.LastElement || size_t(element) >= scene_.Geospheres.size()) return;
+    if (!reactivateCurrentPanel()) return;
+    RefreshScreenPoints(scene_, element);
 }
 
-void TFormMain::undoStep() {}
+void TFormMain::undoStep() { UndoStep(scene_, programFolder_); }
 
-void TFormMain::loadPictureIntoEditTexture(const std::string& fileName) { (void)fileName; }
+void TFormMain::loadPictureIntoEditTexture(const std::string& fileName)
+{
+    LoadTexture(scene_, fileName, scene_.EditTexture);
+}
 
-void TFormMain::writeSceneFile(const std::string& fileName) { (void)fileName; }
+void TFormMain::writeSceneFile(const std::string& fileName) { WriteSceneFile(scene_, fileName, 1); }
 
 }  // namespace tavro

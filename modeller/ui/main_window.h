@@ -49,12 +49,16 @@ public:
     // Builds the window and runs its creation: contexts, fonts, scene
     // defaults, default model, brush pictures, the first frame.  The scene
     // must outlive the window; `programFolder` ends with '/'; `splash`, when
-    // given, is freed as the creation's last step.
-    TFormMain(Scene& scene, std::string programFolder, QWidget* splash = nullptr);
+    // given, is freed as the creation's last step.  `services`, when given,
+    // replaces the window's own message boxes, progress window and array
+    // binding (tests pass fakes); it must outlive the window.
+    TFormMain(Scene& scene, std::string programFolder, QWidget* splash = nullptr,
+              SceneServices* services = nullptr);
     ~TFormMain() override;
 
     Scene& scene() { return scene_; }
-    UiServices& services() { return *services_; }
+    // The services installed into the scene by this window.
+    SceneServices& services() { return *services_; }
     const std::string& ProgramFolder() const { return programFolder_; }
     void setAboutWindow(TFormAbout* about) { FormAbout = about; }
     void setProgressWindow(TFormCria* cria);
@@ -290,12 +294,8 @@ private:
     void clearEditorSurface();
     TPanel* floatingPanel(const char* name, QWidget* parent, QRect geometry);
 
-    // Steps that call into the loaders, picking, fonts and the renderer's
-    // set-up: their bodies are the smallest honest ones until that code is in.
+    // Steps served by the GL layer and the loaders.
     void buildFont(int pixelHeight);
-    void initLighting();
-    void loadDefaultModel();
-    void loadBrushPictures();
     void refreshScreenPoints(int element);
     void undoStep();
     void loadPictureIntoEditTexture(const std::string& fileName);
@@ -309,7 +309,8 @@ private:
     Scene& scene_;
     std::string programFolder_;
     QWidget* splash_ = nullptr;
-    std::unique_ptr<UiServices> services_;
+    std::unique_ptr<UiServices> ownServices_;
+    SceneServices* services_ = nullptr;
     TFormAbout* FormAbout = nullptr;
     std::set<int> keysDown_;
     bool destroyed_ = false;

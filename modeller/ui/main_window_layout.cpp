@@ -20,7 +20,7 @@
 #include "gl_panel.h"
 #include "main_window.h"
 #include "radio_group.h"
-#include "status_bar.h"
+#include "status_bar_widget.h"
 
 namespace tavro {
 
@@ -156,13 +156,8 @@ void TFormMain::buildLayout()
     grey.setColor(QPalette::Window, auric::kMediumGrey);
     PanelFundo->setPalette(grey);
 
-    // The 3D view: 16 colour bits, 32 depth bits, double buffered.
-    PanelCentro = new TGLPanel("PanelCentro", 32, 0, true, PanelFundo);
+    PanelCentro = new TGLPanel("PanelCentro", PanelFundo);
     PanelCentro->setGeometry(0, 0, 1275, 687);
-    QPalette dark = PanelCentro->palette();
-    dark.setColor(QPalette::Window, auric::kDarkShadow);
-    PanelCentro->setPalette(dark);
-    PanelCentro->setAutoFillBackground(true);
 
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
@@ -238,9 +233,8 @@ void TFormMain::buildToolPanel()
 
 void TFormMain::buildFloatingPanels()
 {
-    // Texture editor: 24 colour bits, 24 depth bits, 8 stencil bits, single buffered.
     PanelTexture = floatingPanel("PanelTexture", PanelFundo, QRect(416, 299, 689, 313));
-    PanelCentroTex = new TGLPanel("PanelCentroTex", 24, 8, false, PanelTexture);
+    PanelCentroTex = new TGLPanel("PanelCentroTex", PanelTexture);
     PanelCentroTex->setGeometry(7, 5, 672, 273);
     SpeedOnlyTex = speed("New Texture", PanelTexture, "SpeedOnlyTex", QRect(7, 283, 100, 24));
     SpeedUVWrap = speed("UV unwrap", PanelTexture, "SpeedUVWrap", QRect(112, 283, 100, 24));

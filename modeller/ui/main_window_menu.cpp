@@ -7,9 +7,8 @@
 
 #include "auric_style.h"
 #include "main_window.h"
-#include "process_info.h"
+#include "status_bar_widget.h"
 #include "status_bar.h"
-#include "status_text.h"
 
 namespace tavro {
 
@@ -114,9 +113,14 @@ void TFormMain::StatusBar1DrawPanel(QPainter& canvas, int panel, const QRect& re
 {
     canvas.fillRect(rect, auric::kDarkShadow);
     canvas.setPen(Qt::white);
-    const uint64_t memory = panel == 3 ? ProcessMemoryUsed() : 0;
-    const QString text = QString::fromStdString(statusPanelText(scene_, panel, memory));
-    canvas.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    std::string text;
+    try {
+        text = StatusPanelText(scene_, panel, panel == 3 ? ProcessMemoryUsed() : 0);
+    } catch (const std::exception&) {
+        text.clear();  // no memory figure this time; the bar is painted again soon
+    }
+    canvas.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    QString::fromStdString(text));
 }
 
 }  // namespace tavro

@@ -14,7 +14,7 @@
 #include "main_window.h"
 #include "radio_group.h"
 #include "numeric.h"
-#include "status_bar.h"
+#include "status_bar_widget.h"
 
 namespace tavro {
 
@@ -35,10 +35,10 @@ constexpr BrushSetting kBrushTable[] = {
 void TFormMain::connectHandlers()
 {
     // Floating panels.
-    auto hook = [this](MouseHooks* w, QWidget* sender, auto down, auto move, auto up) {
-        w->onMouseDown = [this, sender, down](QMouseEvent* e) { (this->*down)(sender, e); };
-        w->onMouseMove = [this, sender, move](QMouseEvent* e) { (this->*move)(sender, e); };
-        w->onMouseUp = [this, sender, up](QMouseEvent* e) { (this->*up)(sender, e); };
+    auto hook = [this](MouseHooks* w, QWidget* sender, auto onDown, auto onMove, auto onUp) {
+        w->onMouseDown = [this, sender, onDown](QMouseEvent* e) { (this->*onDown)(sender, e); };
+        w->onMouseMove = [this, sender, onMove](QMouseEvent* e) { (this->*onMove)(sender, e); };
+        w->onMouseUp = [this, sender, onUp](QMouseEvent* e) { (this->*onUp)(sender, e); };
     };
     for (TPanel* p : {PanelMenu, PanelAddSphere, PanelEditSphere, PanelAlpha, PanelConfig})
         hook(p, p, &TFormMain::PanelMenuMouseDown, &TFormMain::PanelMenuMouseMove, &TFormMain::PanelMenuMouseUp);

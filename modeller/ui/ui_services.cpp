@@ -5,22 +5,71 @@
 #include <QProgressBar>
 
 #include "forms.h"
+#include "gl_panel.h"
 #include "main_window.h"
+#include "textures.h"
+#include "undo_levels.h"
 
 namespace tavro {
 
+namespace {
+
+void messageBox(TFormMain& form, QMessageBox::Icon icon, const std::string& caption, const std::string& text,
+                QMessageBox::StandardButton button)
+{
+    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), button,
+                    form.isVisible() ? &form : nullptr);
+    box.exec();
+}
+
+}  // namespace
+
 void UiServices::showMessage(const std::string& text, const std::string& caption)
 {
-    if (messageSink) {
-        messageSink(text, caption);
-        return;
-    }
     QMessageBox::Icon icon = QMessageBox::Information;
     if (caption == "Error") icon = QMessageBox::Critical;
     if (caption == "Warning") icon = QMessageBox::Warning;
-    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
-                    form_.isVisible() ? &form_ : nullptr);
-    box.exec();
+    messageBox(form_, icon, caption, text, QMessageBox::Ok);
+}
+
+void UiServices::showError(const std::string& text, const std::string& caption)
+{
+    messageBox(form_, QMessageBox::Critical, caption, text, QMessageBox::Ok);
+}
+
+void UiServices::showErrorDialog(const std::string& text, DialogButton button)
+{
+    messageBox(form_, QMessageBox::Critical, "Error", text,
+               button == DialogButton::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
+}
+
+bool UiServices::paintToolsVisible() { return form_.PanelPaint->isVisible(); }
+
+void UiServices::makeViewCurrent() { form_.PanelCentro->makeSurfaceCurrent(); }
+
+void UiServices::presentView() { form_.PanelCentro->present(); }
+
+void UiServices::textureSurfaceSize(int& width, int& height)
+{
+    width = form_.PanelCentroTex->pixelWidth();
+    height = form_.PanelCentroTex->pixelHeight();
+}
+
+void UiServices::createBlankTexture(Scene&, int element) { CreateBlankTexture(form_.ProgramFolder(), element); }
+
+void UiServices::loadTexture(Scene& scene, const std::string& path, uint32_t& texture)
+{
+    if (reactivateCurrentPanel()) LoadTexture(scene, path, texture);
+}
+
+void UiServices::bindTexture(Scene&, uint32_t texture)
+{
+    if (reactivateCurrentPanel()) currentSurface().bindTexture(texture);
+}
+
+void UiServices::takeUndoLevel(std::optional<int32_t> mouseDownVertex)
+{
+    TakeUndoLevel(form_.scene(), form_.ProgramFolder(), mouseDownVertex);
 }
 
 void UiServices::bindMeshArrays(TGeosphera& mesh) { form_.bindMeshArrays(mesh); }

@@ -2,7 +2,6 @@
 // progress window and binding a mesh's arrays for drawing.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "services.h"
@@ -23,11 +22,19 @@ public:
     void progressStart(const std::string& caption, int steps) override;
     void progressStep() override;
     void progressEnd() override;
+    void showError(const std::string& text, const std::string& caption) override;
+    void showErrorDialog(const std::string& text, DialogButton button) override;
+    bool paintToolsVisible() override;
+    void makeViewCurrent() override;
+    void presentView() override;
+    void textureSurfaceSize(int& width, int& height) override;
+    void createBlankTexture(Scene& scene, int element) override;
+    void loadTexture(Scene& scene, const std::string& path, uint32_t& texture) override;
+    void bindTexture(Scene& scene, uint32_t texture) override;
+    void takeUndoLevel(std::optional<int32_t> mouseDownVertex) override;
 
     // The progress window, once it exists.
     void setProgressWindow(TFormCria* cria) { cria_ = cria; }
-    // Tests route messages here instead of a modal box.
-    std::function<void(const std::string& text, const std::string& caption)> messageSink;
 
 private:
     TFormMain& form_;

@@ -67,14 +67,16 @@ IconImage drawParcelIcon(int size)
             Rgba sum{0, 0, 0, 0};
             for (int sy = 0; sy < kSamples; ++sy) {
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    const Rgba c = parcelAt((col + (sx + 0.5) / kSamples) / size, (row + (sy + 0.5) / kSamples) / size);
+                    const Rgba c =
+                        parcelAt((col + (sx + 0.5) / kSamples) / size, (row + (sy + 0.5) / kSamples) / size);
                     sum = {sum.r + c.r * c.a, sum.g + c.g * c.a, sum.b + c.b * c.a, sum.a + c.a};
                 }
             }
             const double n = kSamples * kSamples;
             const double a = sum.a / n;
             auto channel = [&](double premultiplied) {
-                return static_cast<char>(a > 0 ? std::lround(255 * std::clamp(premultiplied / sum.a, 0.0, 1.0)) : 0);
+                return static_cast<char>(
+                    a > 0 ? std::lround(255 * std::clamp(premultiplied / sum.a, 0.0, 1.0)) : 0);
             };
             d.push_back(channel(sum.b));
             d.push_back(channel(sum.g));
@@ -88,7 +90,8 @@ IconImage drawParcelIcon(int size)
     for (int row = size - 1; row >= 0; --row) {
         std::string bits(static_cast<std::size_t>(stride), '\0');
         for (int col = 0; col < size; ++col) {
-            if (transparent[static_cast<std::size_t>(row * size + col)]) bits[col / 8] |= static_cast<char>(0x80 >> (col % 8));
+            if (transparent[static_cast<std::size_t>(row * size + col)])
+                bits[col / 8] |= static_cast<char>(0x80 >> (col % 8));
         }
         d += bits;
     }

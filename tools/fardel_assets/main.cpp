@@ -63,11 +63,13 @@ int buildTable(int argc, char** argv)
     std::vector<std::uint16_t> ids;
     for (const auto& image : *images) {
         ids.push_back(static_cast<std::uint16_t>(firstId + ids.size()));
-        table.entries.push_back({fardel::kRtIcon, fardel::ResourceName::fromId(ids.back()), language, image.data});
+        table.entries.push_back(
+            {fardel::kRtIcon, fardel::ResourceName::fromId(ids.back()), language, image.data});
     }
     table.entries.push_back({fardel::kRtGroupIcon, fardel::ResourceName::fromText("MAINICON"), language,
                              fardel::buildGroupDirectory(*images, ids)});
-    if (extra) table.entries.push_back({16, fardel::ResourceName::fromId(1), language, "Fardel resource table"});
+    if (extra)
+        table.entries.push_back({16, fardel::ResourceName::fromId(1), language, "Fardel resource table"});
     return writeFile(argv[2], fardel::serializeResourceTable(table)) ? 0 : 1;
 }
 

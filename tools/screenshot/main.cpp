@@ -22,7 +22,7 @@
 
 #include "gl_panel.h"
 #include "main_window.h"
-#include "process_info.h"
+#include "status_bar.h"
 #include "startup.h"
 
 namespace {
@@ -108,6 +108,15 @@ int main(int argc, char** argv)
     settle.start();
     while (settle.elapsed() < 300) app.processEvents(QEventLoop::AllEvents, 20);
     QImage shot = form.grab().toImage();
+    // A picture of one colour means nothing was drawn.
+    const QRgb first = shot.pixel(0, 0);
+    bool blank = true;
+    for (int y = 0; blank && y < shot.height(); y += 7)
+        for (int x = 0; blank && x < shot.width(); x += 7) blank = shot.pixel(x, y) == first;
+    if (blank) {
+        std::fprintf(stderr, "screenshot: the window is blank\n");
+        return 1;
+    }
     if (!shot.save(out)) {
         std::fprintf(stderr, "screenshot: cannot write %s\n", qPrintable(out));
         return 1;

@@ -18,7 +18,9 @@ inline std::string makeElf(const std::string& rsrc)
 {
     const std::string shstrtab = std::string("\0.text\0.rsrc\0.tail\0.shstrtab\0", 30);
     std::string f(64, '\0');
-    f.replace(0, 7, "\x7f" "ELF\x02\x01\x01");
+    f.replace(0, 7,
+              "\x7f"
+              "ELF\x02\x01\x01");
     writeLe(f, 16, 2, 2);   // ET_EXEC
     writeLe(f, 18, 62, 2);  // x86-64
     writeLe(f, 20, 1, 4);

@@ -18,7 +18,10 @@ class ExeModTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        exe_ = folder_.write("Setup", "\x7f" "ELF\x02\x01\x01\x00\x00" "P rest of the program"s);
+        exe_ = folder_.write("Setup",
+                             "\x7f"
+                             "ELF\x02\x01\x01\x00\x00"
+                             "P rest of the program"s);
         SetExecutablePath(exe_);
         ExeImage.assign({});
     }
@@ -104,7 +107,8 @@ TEST_F(ExeModTest, ExtractRefusesNamesThatLeaveTheFolder)
 {
     AppendStringBlock("YourFile0", "payload");
     const std::string target = (folder_.path() / "inside").string() + "/";
-    for (const std::string& bad : {""s, "."s, ".."s, "../escape.txt"s, "/tmp/abs.txt"s, "sub/file.txt"s, "a\0b"s}) {
+    for (const std::string& bad :
+         {""s, "."s, ".."s, "../escape.txt"s, "/tmp/abs.txt"s, "sub/file.txt"s, "a\0b"s}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ExtractBlockToFolder("YourFile0", bad, target));
     }

@@ -65,7 +65,8 @@ ResourceTable groupTable(int count, std::uint16_t firstId, std::uint32_t languag
         ids.push_back(static_cast<std::uint16_t>(firstId + i));
         table.entries.push_back({kRtIcon, ResourceName::fromId(ids.back()), language, imgs[i].data});
     }
-    table.entries.push_back({kRtGroupIcon, ResourceName::fromText("MAINICON"), language, buildGroupDirectory(imgs, ids)});
+    table.entries.push_back(
+        {kRtGroupIcon, ResourceName::fromText("MAINICON"), language, buildGroupDirectory(imgs, ids)});
     table.entries.push_back({16, ResourceName::fromId(1), 1033, "version info"});
     return table;
 }
@@ -84,7 +85,8 @@ TEST(Ico, ParsesWhatItWritesAndRejectsEveryTruncation)
         const char* what;
         std::size_t at;
         char value;
-    } corruptions[] = {{"reserved", 0, 1}, {"type cursor", 2, 2}, {"no images", 4, 0}, {"offset outside", 20, 0x7f}};
+    } corruptions[] = {
+        {"reserved", 0, 1}, {"type cursor", 2, 2}, {"no images", 4, 0}, {"offset outside", 20, 0x7f}};
     for (const auto& c : corruptions) {
         SCOPED_TRACE(c.what);
         std::string bad = ico;
@@ -128,7 +130,10 @@ TEST(ChangeIcon, ChoosesIdsAndKeepsOtherResources)
 {
     const IdCase cases[] = {
         {"no group: ids from 50", ResourceTable{}, 2, {50, 51}},
-        {"group in another language only: kept, ids skip its images", groupTable(2, 51, 1033), 3, {50, 53, 54}},
+        {"group in another language only: kept, ids skip its images",
+         groupTable(2, 51, 1033),
+         3,
+         {50, 53, 54}},
         {"neutral group: ids reused in order, then counted on", groupTable(2, 60, 0), 3, {60, 61, 62}},
         {"neutral group with fewer new images", groupTable(3, 70, 0), 1, {70}},
     };
@@ -148,8 +153,9 @@ TEST(ChangeIcon, ChoosesIdsAndKeepsOtherResources)
             }));
         }
         // The old neutral images beyond the new count are gone.
-        const auto icons = std::count_if(after.entries.begin(), after.entries.end(),
-                                         [](const Resource& r) { return r.type == kRtIcon && r.language == 0; });
+        const auto icons = std::count_if(after.entries.begin(), after.entries.end(), [](const Resource& r) {
+            return r.type == kRtIcon && r.language == 0;
+        });
         EXPECT_EQ(static_cast<std::size_t>(icons), c.expected.size());
     }
 }
@@ -173,7 +179,8 @@ TEST(ChangeIcon, MovesEverythingBehindTheSectionAndStoresTheChecksum)
     ASSERT_TRUE(tail.has_value());
     EXPECT_EQ(tail->offset % 8, 0u);
     EXPECT_EQ(file.substr(tail->offset, tail->size), test::kTailContents);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(blockDataIn(file, "YourFile" + std::to_string(i)), std::string(1000 + i, 'p'));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(blockDataIn(file, "YourFile" + std::to_string(i)), std::string(1000 + i, 'p'));
     const auto section = findUnloadedSection(file, ".rsrc");
     EXPECT_EQ(storedChecksum(file), imageChecksum(file, section->offset + kResourceChecksumOffset));
 

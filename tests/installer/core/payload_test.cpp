@@ -37,22 +37,25 @@ struct LookupCase {
 
 TEST(Payload, LookupFollowsTheFirstOccurrenceRule)
 {
-    const std::string head = "\x7f" "ELF...program bytes...";
+    const std::string head =
+        "\x7f"
+        "ELF...program bytes...";
     const LookupCase cases[] = {
         {"names ignore ASCII case", head + block("SCRIPTFILE0", "script"), "scriptFILE0", true, "script"},
         {"absent name", head + block("YOURFILE0", "x"), "YourFile1", false, ""},
-        {"block 1 before block 10", head + block("YOURFILE1", "one") + block("YOURFILE10", "ten"), "YourFile1", true,
-         "one"},
-        {"block 10 after block 1", head + block("YOURFILE1", "one") + block("YOURFILE10", "ten"), "YourFile10", true,
-         "ten"},
+        {"block 1 before block 10", head + block("YOURFILE1", "one") + block("YOURFILE10", "ten"),
+         "YourFile1", true, "one"},
+        {"block 10 after block 1", head + block("YOURFILE1", "one") + block("YOURFILE10", "ten"),
+         "YourFile10", true, "ten"},
         // The end marker of block 10 begins with the end marker of block 1.
-        {"block 1 after block 10", head + block("YOURFILE10", "ten") + block("YOURFILE1", "one"), "YourFile1", true,
-         ""},
-        {"name appended twice", head + block("LICENSE0", "first") + block("LICENSE0", "second"), "license0", true,
-         "first"},
+        {"block 1 after block 10", head + block("YOURFILE10", "ten") + block("YOURFILE1", "one"), "YourFile1",
+         true, ""},
+        {"name appended twice", head + block("LICENSE0", "first") + block("LICENSE0", "second"), "license0",
+         true, "first"},
         {"empty data", head + block("JPG0", ""), "jpg0", true, ""},
         {"start marker without end marker", head + "SO!#ICO1\xB6" + "dangling", "ico1", true, ""},
-        {"program bytes holding an end marker", head + "EO!#BMP0" + block("BMP0", "picture"), "bmp0", true, ""},
+        {"program bytes holding an end marker", head + "EO!#BMP0" + block("BMP0", "picture"), "bmp0", true,
+         ""},
         // A packed setup inside a file block: its own blocks are found inside it.
         {"packed file holding its own name's end marker",
          head + block("YOURFILE0", "setup" + block("YOURFILE0", "inner")), "YourFile0", true,
@@ -104,34 +107,34 @@ TEST(Payload, IndexedImageMatchesThePlainScan)
         PayloadImage image;
         for (int step = 0; step < 60; ++step) {
             switch (rng() % 4) {
-            case 0: {
-                std::string data;
-                for (int k = rng() % 5; k > 0; --k) data += pick(pieces);
-                const std::string& name = pick(names);
-                AppendBlock(name, data, plain);
-                AppendBlock(name, data, image);
-                if (rng() % 8 == 0) image.assign(image.release());  // a fresh, unindexed image
-                break;
-            }
-            case 1: {
-                const std::string& piece = pick(pieces);
-                plain += piece;
-                image.append(piece);
-                break;
-            }
-            case 2: {
-                const std::string& name = pick(names);
-                DeleteBlock(name, plain);
-                DeleteBlock(name, image);
-                break;
-            }
-            default:
-                if (!plain.empty()) {
-                    const std::size_t at = rng() % plain.size();
-                    const char value = pick(pieces)[0];
-                    plain[at] = value;
-                    image.setByte(at, value);
+                case 0: {
+                    std::string data;
+                    for (int k = rng() % 5; k > 0; --k) data += pick(pieces);
+                    const std::string& name = pick(names);
+                    AppendBlock(name, data, plain);
+                    AppendBlock(name, data, image);
+                    if (rng() % 8 == 0) image.assign(image.release());  // a fresh, unindexed image
+                    break;
                 }
+                case 1: {
+                    const std::string& piece = pick(pieces);
+                    plain += piece;
+                    image.append(piece);
+                    break;
+                }
+                case 2: {
+                    const std::string& name = pick(names);
+                    DeleteBlock(name, plain);
+                    DeleteBlock(name, image);
+                    break;
+                }
+                default:
+                    if (!plain.empty()) {
+                        const std::size_t at = rng() % plain.size();
+                        const char value = pick(pieces)[0];
+                        plain[at] = value;
+                        image.setByte(at, value);
+                    }
             }
             ASSERT_EQ(image.bytes(), plain);
             for (const std::string& name : names) {

@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <thread>
 
+#include "elf_file.h"
 #include "exe_mod.h"
 #include "ico_file.h"
 #include "icon_changer.h"
 #include "payload.h"
 #include "resource_table.h"
-#include "elf_file.h"
 #include "sandbox.h"
 
 namespace fardel {
@@ -83,8 +83,8 @@ TEST(Program, FardelIsStampedAndCarriesItsIcon)
 TEST(Program, FardelHoldsNoBlockMarkers)
 {
     const std::string fardel = test::readFile(FARDEL_BIN);
-    for (const char* name : {"YourFileName0", "YourFile0", "ScriptFileName0", "scriptFile0", "license0", "jpg0",
-                             "bmp1", "wmf0", "ico1"}) {
+    for (const char* name : {"YourFileName0", "YourFile0", "ScriptFileName0", "scriptFile0", "license0",
+                             "jpg0", "bmp1", "wmf0", "ico1"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(findBlockIn(fardel, name).has_value());
         EXPECT_EQ(fardel.find(endMarker(name)), std::string::npos);
@@ -128,7 +128,8 @@ TEST(Program, ChangedProbeRunsAndKeepsItsPayload)
     // group starts at 50 and skips them.
     EXPECT_EQ(neutralGroupIds(after), (std::vector<std::uint16_t>{50, 56, 57, 58, 59}));
     const auto oldSection = findUnloadedSection(before, ".rsrc");
-    const auto oldTable = parseResourceTable(std::string_view(before).substr(oldSection->offset, oldSection->size));
+    const auto oldTable =
+        parseResourceTable(std::string_view(before).substr(oldSection->offset, oldSection->size));
     const auto newTable = parseResourceTable(std::string_view(after).substr(section->offset, section->size));
     for (const Resource& r : oldTable->entries) {
         EXPECT_TRUE(std::any_of(newTable->entries.begin(), newTable->entries.end(), [&](const Resource& a) {

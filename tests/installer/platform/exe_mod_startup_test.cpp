@@ -32,7 +32,10 @@ protected:
     {
         ExeModContext c;
         c.executable = programs_.path() / name;
-        if (!std::filesystem::exists(c.executable)) test::writeFile(c.executable, "\x7f" "ELF program bytes");
+        if (!std::filesystem::exists(c.executable))
+            test::writeFile(c.executable,
+                            "\x7f"
+                            "ELF program bytes");
         c.arguments = std::move(args);
         c.home = home_.path();
         c.start = [this](const std::filesystem::path& p, const std::vector<std::string>& a) {
@@ -41,7 +44,8 @@ protected:
         };
         c.makeWritable = [chmodError](const std::filesystem::path& p) {
             if (chmodError != 0) return chmodError;
-            std::filesystem::permissions(p, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+            std::filesystem::permissions(p, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add);
             return 0;
         };
         c.deleteTries = 5;
@@ -63,7 +67,8 @@ TEST_F(StartupTest, MakesTheProgramFolderCurrent)
 TEST_F(StartupTest, ReadOnlyFileOnAWritableDiskLosesTheAttribute)
 {
     auto c = context("Setup", {});
-    std::filesystem::permissions(c.executable, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(c.executable,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_FALSE(InitializeExeMod(c));
     EXPECT_NE(std::filesystem::status(c.executable).permissions() & std::filesystem::perms::owner_write,
               std::filesystem::perms::none);
@@ -73,10 +78,13 @@ TEST_F(StartupTest, ReadOnlyFileOnAWritableDiskLosesTheAttribute)
 TEST_F(StartupTest, ReadOnlyMediaRelocateToTheHomeFolder)
 {
     auto c = context("Setup", {}, EROFS);
-    std::filesystem::permissions(c.executable, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(c.executable,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_TRUE(InitializeExeMod(c));
     const auto target = home_.path() / "Setup" / "Setup";
-    EXPECT_EQ(test::readFile(target), "\x7f" "ELF program bytes");
+    EXPECT_EQ(test::readFile(target),
+              "\x7f"
+              "ELF program bytes");
     ASSERT_EQ(started_.size(), 1u);
     EXPECT_EQ(started_[0].program, target);
     EXPECT_TRUE(started_[0].arguments.empty());
@@ -104,9 +112,13 @@ TEST_F(StartupTest, ReplacementOverwritesTheProgramAndRestartsIt)
 {
     const auto old = programs_.write("Fardel", "old program");
     auto c = context("TEMP0A0.exe", {old.string()});
-    test::writeFile(c.executable, "\x7f" "ELF new program");
+    test::writeFile(c.executable,
+                    "\x7f"
+                    "ELF new program");
     EXPECT_TRUE(InitializeExeMod(c));
-    EXPECT_EQ(test::readFile(old), "\x7f" "ELF new program");
+    EXPECT_EQ(test::readFile(old),
+              "\x7f"
+              "ELF new program");
     ASSERT_EQ(started_.size(), 1u);
     EXPECT_EQ(started_[0].program, old);
     EXPECT_EQ(started_[0].arguments, std::vector<std::string>{"deltemp"});

@@ -16,7 +16,11 @@ namespace {
 // Every test starts from an empty store.
 class ShellTest : public ::testing::Test {
 protected:
-    void SetUp() override { std::filesystem::remove_all(homeFolder() / ".local"); std::filesystem::remove_all(homeFolder() / ".config"); }
+    void SetUp() override
+    {
+        std::filesystem::remove_all(homeFolder() / ".local");
+        std::filesystem::remove_all(homeFolder() / ".config");
+    }
     static std::string storeText(RootKey root)
     {
         return test::readFile(registryFolder() / (std::string(rootKeyName(root)) + ".reg"));
@@ -50,7 +54,8 @@ TEST_F(ShellTest, UninstallEntryIsWrittenAndRemovedByGuid)
     EXPECT_EQ(hive.readString(key, "UnInstallString"), "/opt/Tavro/Uninstall0.exe");
     const std::string text = storeText(RootKey::LocalMachine);
     EXPECT_EQ(text.substr(0, 10), "REGEDIT4\r\n");
-    EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\" + key + "]\r\n\"DisplayName\"=\"Tavro 4.0\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\" + key + "]\r\n\"DisplayName\"=\"Tavro 4.0\"\r\n"),
+              std::string::npos);
 
     ASSERT_TRUE(UnregisterUninstall(guid));
     const RegistryHive after = RegistryHive::load(RootKey::LocalMachine);
@@ -82,7 +87,8 @@ TEST_F(ShellTest, FileTypeWritesFiveKeysWithOneExtensionKey)
     EXPECT_EQ(hive.readString(".dat", ""), "FileTavro");
     EXPECT_EQ(hive.readString(".DAT", ""), "FileTavro");
     EXPECT_EQ(hive.keys().size(), 4u);  // the two spellings name one key
-    EXPECT_NE(storeText(RootKey::ClassesRoot).find("[HKEY_CLASSES_ROOT\\.dat]\r\n@=\"FileTavro\""), std::string::npos);
+    EXPECT_NE(storeText(RootKey::ClassesRoot).find("[HKEY_CLASSES_ROOT\\.dat]\r\n@=\"FileTavro\""),
+              std::string::npos);
 }
 
 TEST_F(ShellTest, RegistryTextRoundTripsAndRejectsGarbage)
@@ -94,13 +100,15 @@ TEST_F(ShellTest, RegistryTextRoundTripsAndRejectsGarbage)
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->readString("software\\TEST", "quote\"and\\slash"), "line\r\nbreak \"quoted\" C:\\dir\\");
     EXPECT_EQ(back->readString("Software\\Test", ""), "default");
-    const auto hex = RegistryHive::parse(RootKey::CurrentUser,
-                                         "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"Bin\"=hex:01,02,\\\n  03\n\"N\"=dword:00000001\n");
+    const auto hex = RegistryHive::parse(
+        RootKey::CurrentUser,
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"Bin\"=hex:01,02,\\\n  03\n\"N\"=dword:00000001\n");
     ASSERT_TRUE(hex.has_value());
     EXPECT_EQ(hex->keys()[0].values[0].raw, "hex:01,02,03");
     EXPECT_FALSE(hex->readString("K", "N").has_value());
-    for (const char* bad : {"garbage", "REGEDIT4\n\"v\"=\"no key\"", "REGEDIT4\n[HKEY_CLASSES_ROOT\\wrong root]",
-                            "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"unterminated=1"}) {
+    for (const char* bad :
+         {"garbage", "REGEDIT4\n\"v\"=\"no key\"", "REGEDIT4\n[HKEY_CLASSES_ROOT\\wrong root]",
+          "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"unterminated=1"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(RegistryHive::parse(RootKey::CurrentUser, bad).has_value());
     }
@@ -141,7 +149,8 @@ TEST_F(ShellTest, ShellFoldersDefaultToXdgFoldersAndAreStored)
 TEST_F(ShellTest, DesktopFolderComesFromUserDirs)
 {
     std::filesystem::create_directories(xdgConfigHome());
-    test::writeFile(xdgConfigHome() / "user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Arbeitsfläche\"\n");
+    test::writeFile(xdgConfigHome() / "user-dirs.dirs",
+                    "# comment\nXDG_DESKTOP_DIR=\"$HOME/Arbeitsfläche\"\n");
     EXPECT_EQ(ShellFolder("Desktop"), homeFolder().string() + "/Arbeitsfläche");
 }
 
@@ -154,7 +163,8 @@ TEST_F(ShellTest, ShortcutsAreDesktopEntriesNamedAfterTheTarget)
     } cases[] = {
         {"/opt/Tavro/app.exe", "app.desktop", "Exec=\"/opt/Tavro/app.exe\" Create_Shortcut\n"},
         {"/opt/Tavro/tavro3d", "tavro3d.desktop", "Exec=\"/opt/Tavro/tavro3d\" Create_Shortcut\n"},
-        {"/opt/My $Apps/run`x`.sh", "run`x`.desktop", "Exec=\"/opt/My \\\\$Apps/run\\\\`x\\\\`.sh\" Create_Shortcut\n"},
+        {"/opt/My $Apps/run`x`.sh", "run`x`.desktop",
+         "Exec=\"/opt/My \\\\$Apps/run\\\\`x\\\\`.sh\" Create_Shortcut\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -174,7 +184,8 @@ TEST_F(ShellTest, ShortcutsAreDesktopEntriesNamedAfterTheTarget)
         }
     }
     EXPECT_NE(desktopEntryText("/opt/a/app.exe", "").find("Name=app.exe\n"), std::string::npos);
-    EXPECT_NE(desktopEntryText("/opt/a/app", "100% done").find("Exec=\"/opt/a/app\" 100%% done\n"), std::string::npos);
+    EXPECT_NE(desktopEntryText("/opt/a/app", "100% done").find("Exec=\"/opt/a/app\" 100%% done\n"),
+              std::string::npos);
 }
 
 TEST_F(ShellTest, RemovingAMissingShortcutOrUnknownKindIsSilent)

@@ -22,7 +22,8 @@ TempFolder::~TempFolder()
     // Folders made read-only by a test must not keep their contents alive.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
     }
     std::filesystem::remove_all(path_, ec);
 }
@@ -51,8 +52,8 @@ SandboxHome::SandboxHome()
 {
     if (const char* home = ::getenv("HOME")) oldHome_ = home;
     ::setenv("HOME", home_.path().c_str(), 1);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DESKTOP_DIR",
-                             "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"}) {
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                             "XDG_DESKTOP_DIR", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"}) {
         ::unsetenv(name);
     }
 }

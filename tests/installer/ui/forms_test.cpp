@@ -16,7 +16,11 @@ namespace {
 
 std::string imageWithMode(char mode)
 {
-    std::string image("\x7f" "ELF\x02\x01\x01\x00\x00" "X program", 18);
+    std::string image(
+        "\x7f"
+        "ELF\x02\x01\x01\x00\x00"
+        "X program",
+        18);
     image[kRunModeOffset] = mode;
     return image;
 }
@@ -68,13 +72,15 @@ TEST(Forms, BrowseForFolderShowsTitleAndInitialFolder)
     QString title, start;
     std::string chosen = "previous";
     answerDialog(title, start, QString::fromStdString(folder.file("chosen").string()));
-    EXPECT_TRUE(BrowseForFolder(nullptr, "Choose Project Folder", folder.path().string() + "/", "", false, chosen));
+    EXPECT_TRUE(
+        BrowseForFolder(nullptr, "Choose Project Folder", folder.path().string() + "/", "", false, chosen));
     EXPECT_EQ(title, "Choose Project Folder");
     EXPECT_EQ(start.toStdString(), folder.path().string());
     EXPECT_EQ(chosen, folder.file("chosen").string());
 
     answerDialog(title, start, "");
-    EXPECT_FALSE(BrowseForFolder(nullptr, "Choose Project Folder", folder.path().string(), "", false, chosen));
+    EXPECT_FALSE(
+        BrowseForFolder(nullptr, "Choose Project Folder", folder.path().string(), "", false, chosen));
     EXPECT_EQ(chosen, "");
 }
 

@@ -13,7 +13,10 @@
 namespace tavro {
 namespace {
 
-TGLCoord f3(double x, double y, double z) { return {float(x), float(y), float(z)}; }
+TGLCoord f3(double x, double y, double z)
+{
+    return {float(x), float(y), float(z)};
+}
 
 // A scene whose selected live mesh holds `points` (stroke start = live),
 // every vertex cached at window (100, 100) under the mouse, brush radius
@@ -38,7 +41,10 @@ Scene sceneWith(const std::vector<TGLCoord>& points)
     return s;
 }
 
-TGeosphera& live(Scene& s) { return s.Geospheres[0][1]; }
+TGeosphera& live(Scene& s)
+{
+    return s.Geospheres[0][1];
+}
 
 void expectNear(const TGLCoord& got, const TGLCoord& want, double tol = 1e-6)
 {
@@ -67,7 +73,8 @@ TGeosphera hexFan()
     m.vertex = m.v;
     m.select.assign(7, 0);
     m.adj.assign(7, 6);
-    for (uint32_t c = 0; c < m.f.size(); ++c) *std::find(m.adj[m.f[c]].begin(), m.adj[m.f[c]].end(), kEmptySlot) = c;
+    for (uint32_t c = 0; c < m.f.size(); ++c)
+        *std::find(m.adj[m.f[c]].begin(), m.adj[m.f[c]].end(), kEmptySlot) = c;
     return m;
 }
 
@@ -160,7 +167,7 @@ TEST(Brushes, MirrorPartnerTakesTheMirroredDirection)
 TEST(Brushes, PinchPartnersArePulledOnlyWithinTheirHalf)
 {
     // h = 3; vertices 1, 2 and their mirror images 4, 5 around z = 0.
-    const std::vector<TGLCoord> start = {f3(5, 5, 5),   f3(0, 0, 0.1),  f3(0.1, 0, 0.1),
+    const std::vector<TGLCoord> start = {f3(5, 5, 5),  f3(0, 0, 0.1),  f3(0.1, 0, 0.1),
                                          f3(5, 5, -5), f3(0, 0, -0.1), f3(0.1, 0, -0.1)};
     const float R = 0.25f, s = 0.1f;
     Scene sc = sceneWith(start);
@@ -178,6 +185,26 @@ TEST(Brushes, PinchPartnersArePulledOnlyWithinTheirHalf)
     EXPECT_EQ(v[4], BrushPinch(start[4], start[1], Distance(start[4], start[1]), R, s));
     EXPECT_EQ(v[5], BrushPinch(v5, start[1], Distance(v5, start[1]), R, s));
     EXPECT_EQ(sc.BrushedVertices, (std::vector<int32_t>{1, 4, 2, 5, 4, 1, 5, 2}));
+}
+
+// Regression: a symmetric Scar pulled a vertex toward the picked vertex's
+// stroke-start position but its partner toward the picked partner's live
+// one, so the two halves of a symmetric scar drifted apart.
+TEST(Brushes, ScarPartnersPullTowardTheStrokeStartPartner)
+{
+    const std::vector<TGLCoord> start = {f3(5, 5, 5),  f3(0, 0, 0.1),  f3(0.1, 0, 0.1),
+                                         f3(5, 5, -5), f3(0, 0, -0.1), f3(0.1, 0, -0.1)};
+    Scene sc = sceneWith(start);
+    sc.BrushRadius = 0.25f;
+    live(sc).v[4] = f3(0.05, 0, -0.1);                                   // moved earlier in the stroke
+    for (int i : {3, 4, 5}) sc.ScreenPoints[0][size_t(i)] = {500, 500};  // only 1 and 2 under the brush
+    ApplyBrush(sc, kKernelScar, 1, 1, true, 0.1f);
+    const auto& v = live(sc).v;
+    // Distances run from the live picked vertex, scaled first (d = 0).
+    const float d = Distance(start[2], BrushScar(start[1], start[1], 0, 0.25f, 0.1f));
+    EXPECT_EQ(v[2], BrushScar(start[2], start[1], d, 0.25f, 0.1f));
+    EXPECT_EQ(v[5], BrushScar(start[5], start[4], d, 0.25f, 0.1f));
+    EXPECT_EQ(v[5], f3(v[2][0], v[2][1], -v[2][2]));
 }
 
 TEST(Brushes, WindowTestReadsCoordinatesAsUnsigned)
@@ -228,8 +255,8 @@ TEST(Brushes, DispatchRunsThePickKernelInModeZeroOnly)
     struct Case {
         int kind, mode;
         bool changes;
-    } cases[] = {{kBrushAdd, 0, true},   {kBrushAdd, 1, false},   {kBrushSnake, 0, false},
-                 {kBrushMove, 0, false}, {kBrushPeak, 0, true},   {kBrushSubtract, 0, true}};
+    } cases[] = {{kBrushAdd, 0, true},   {kBrushAdd, 1, false}, {kBrushSnake, 0, false},
+                 {kBrushMove, 0, false}, {kBrushPeak, 0, true}, {kBrushSubtract, 0, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         Scene s = sceneWith({f3(1, 0, 0), f3(1.1, 0, 0)});

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "numeric.h"
+#include "subdivision.h"
 #include "tiny_meshes.h"
 
 namespace tavro {
@@ -177,6 +178,57 @@ TEST(Geosphere, OversizedFrequencyLeavesTheSceneAlone)
         EXPECT_EQ(result.message, kGeosphereMemoryError);
         EXPECT_EQ(scene.live(0).v, before);
         EXPECT_EQ(scene.live(0).freq, 1);
+    }
+}
+
+// The generator step by step with the plain procedures -- copies, mirror,
+// append with its adjacency -- must give the same mesh as the builder's
+// in-place joins.
+TEST(Geosphere, MatchesTheStepByStepBuild)
+{
+    const int levels = 3;
+    const float radius = 5.0f;
+    Scene plain;
+    plain.MapType = 1;
+    Axis3& axis = plain.MapAxis;
+    TGeosphera h = BuildBaseSolid({0, 0, 0}, radius, 1, plain.MapType, axis, plain.AdjWidth);
+    TGeosphera m = h;
+    ASSERT_TRUE(MirrorMesh(m, h, 1, axis));
+    AppendMesh(h, m, plain.AdjWidth);
+    for (int level = 0; level < levels; ++level) {
+        h.faces_num = int32_t(Round(h.faces_num / 2.0));
+        h.vertices_num = int32_t(Round(h.vertices_num / 2.0));
+        ASSERT_TRUE(SubdivideOnce(plain, h));
+        for (int i = 0; i < h.vertices_num; ++i) {
+            const TGLCoord unit = NormalizeVector(h.v[i]);
+            h.v[i] = {unit[0] * radius, unit[1] * radius, unit[2] * radius};
+        }
+        TGeosphera copy = h;
+        ASSERT_TRUE(MirrorMesh(h, copy, 1, axis));
+        AppendMesh(h, copy, plain.AdjWidth);
+        SmoothTriangles(h, h.vertices_num, h.faces_num / 3);
+    }
+    h.faces_num /= 2;
+    h.vertices_num /= 2;
+    CountTriangleValences(h);
+    TGeosphera last;
+    ASSERT_TRUE(MirrorMesh(h, last, 1, axis));
+    AppendMesh(h, last, plain.AdjWidth);
+    ComputeVertexNormals(h);
+
+    RecordingServices services;
+    Scene scene = oneElementScene(services);
+    scene.MapType = 1;
+    ASSERT_TRUE(CreateGeosphere(scene, levels, radius).ok());
+    const TGeosphera& built = scene.live(0);
+    ASSERT_EQ(built.vertices_num, h.vertices_num);
+    EXPECT_EQ(built.v, Tvertices(h.v.begin(), h.v.begin() + h.vertices_num));
+    EXPECT_EQ(built.f, h.f);
+    EXPECT_EQ(built.map, Tuv(h.map.begin(), h.map.begin() + h.vertices_num));
+    EXPECT_EQ(built.valencia, TSelect(h.valencia.begin(), h.valencia.begin() + h.vertices_num));
+    EXPECT_EQ(built.vn, Tvertices(h.vn.begin(), h.vn.begin() + h.vertices_num));
+    for (int i = 0; i < h.vertices_num; ++i) {
+        ASSERT_TRUE(std::equal(built.adj[i].begin(), built.adj[i].end(), h.adj[i].begin())) << i;
     }
 }
 

@@ -81,6 +81,13 @@ TEST(MeshUtils, NormalsOfBrokenRowsReportTheFailure)
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0], "Error in vertex normal creating! Error 94");
 
+    // Positions that are not numbers give NaN normals, not a failure.
+    TGeosphera odd = test::singleTriangle();
+    odd.v[0][0] = NAN;
+    BuildCornerAdjacency(odd, 6);
+    EXPECT_EQ(ComputeVertexNormals(odd, services), 0);
+    EXPECT_EQ(services.messages.size(), 1u);
+
     const int32_t outside[] = {0, 7};
     EXPECT_EQ(UpdateBrushedNormals(mesh, outside, services), 0);
     ASSERT_EQ(services.messages.size(), 2u);
@@ -380,6 +387,14 @@ TEST(MeshUtils, EdgeListAndPatches)
         }
     }
     EXPECT_TRUE(grew);
+
+    Scene scene;
+    scene.Geospheres.assign(1, std::vector<TGeosphera>(3));
+    scene.live(0) = test::fan(40);
+    scene.live(0).select[3] = 1;
+    ASSERT_TRUE(ParameterizeSelected(scene));
+    EXPECT_EQ(scene.live(0).select[3], 0);
+    EXPECT_EQ(scene.live(0).patch, mesh.patch);  // the same seed, the same patches
 
     mesh.faces_num = 300;
     EXPECT_FALSE(BuildEdgeList(mesh, services));

@@ -17,11 +17,19 @@ TEST(ScreenIndex, PickCandidateBoxIsOnePixelAndSkipsTheEdges)
         int mx, my;
         bool hit;
     } cases[] = {
-        {{100, 100}, 99, 99, true},    {{100, 100}, 101, 101, true},  {{100, 100}, 100, 101, true},
-        {{100, 100}, 98, 100, false},  {{100, 100}, 102, 100, false}, {{100, 100}, 100, 98, false},
-        {{1, 100}, 1, 100, false},     {{0, 100}, 0, 100, false},     {{100, 1}, 100, 1, false},
-        {{2, 2}, 1, 1, true},          {{uint32_t(-1), 100}, 0, 100, false},
-        {{uint32_t(-2), 100}, 0, 100, false}, {{100, uint32_t(-1)}, 100, 0, false},
+        {{100, 100}, 99, 99, true},
+        {{100, 100}, 101, 101, true},
+        {{100, 100}, 100, 101, true},
+        {{100, 100}, 98, 100, false},
+        {{100, 100}, 102, 100, false},
+        {{100, 100}, 100, 98, false},
+        {{1, 100}, 1, 100, false},
+        {{0, 100}, 0, 100, false},
+        {{100, 1}, 100, 1, false},
+        {{2, 2}, 1, 1, true},
+        {{uint32_t(-1), 100}, 0, 100, false},
+        {{uint32_t(-2), 100}, 0, 100, false},
+        {{100, uint32_t(-1)}, 100, 0, false},
         {{1, 100}, -1, 100, false},
     };
     for (const auto& c : cases) {
@@ -30,7 +38,8 @@ TEST(ScreenIndex, PickCandidateBoxIsOnePixelAndSkipsTheEdges)
     }
 }
 
-std::vector<int32_t> plainBrushScan(const std::vector<ScreenPoint>& pts, int count, int mx, int my, double half)
+std::vector<int32_t> plainBrushScan(const std::vector<ScreenPoint>& pts, int count, int mx, int my,
+                                    double half)
 {
     std::vector<int32_t> out;
     for (int i = 0; i < count && size_t(i) < pts.size(); ++i)
@@ -79,8 +88,8 @@ TEST(ScreenIndex, GridSearchEqualsThePlainScan)
 
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> coord(-50, 850);
-    const double halves[] = {0.5, 1, 2, 2.5, 7.3, 30, 64, 300, 5000,
-                             std::numeric_limits<double>::infinity(), 0, -1, std::nan("")};
+    const double halves[] = {
+        0.5, 1, 2, 2.5, 7.3, 30, 64, 300, 5000, std::numeric_limits<double>::infinity(), 0, -1, std::nan("")};
     for (int q = 0; q < 400; ++q) {
         const int mx = coord(rng), my = coord(rng);
         const double half = halves[size_t(q) % std::size(halves)];
@@ -94,7 +103,8 @@ TEST(ScreenIndex, GridSearchEqualsThePlainScan)
     // Far below the view: only the outside list holds these.
     const auto below = BrushWindowCandidates(s, 0, int(pts.size()), 400, 70050, 60);
     EXPECT_FALSE(below.empty());
-    EXPECT_EQ(std::vector<int32_t>(below.begin(), below.end()), plainBrushScan(pts, int(pts.size()), 400, 70050, 60));
+    EXPECT_EQ(std::vector<int32_t>(below.begin(), below.end()),
+              plainBrushScan(pts, int(pts.size()), 400, 70050, 60));
 }
 
 // A grid no longer matching its array is ignored; searches still answer right.
@@ -106,7 +116,8 @@ TEST(ScreenIndex, StaleGridFallsBackToTheScan)
     s.ScreenPoints[0].shrink_to_fit();
     EXPECT_FALSE(HasScreenIndex(s, 0));
     const auto got = BrushWindowCandidates(s, 0, 20000, 400, 400, 30);
-    EXPECT_EQ(std::vector<int32_t>(got.begin(), got.end()), plainBrushScan(s.ScreenPoints[0], 20000, 400, 400, 30));
+    EXPECT_EQ(std::vector<int32_t>(got.begin(), got.end()),
+              plainBrushScan(s.ScreenPoints[0], 20000, 400, 400, 30));
 
     // Rewritten in place (same array, same length): the fingerprint notices.
     RebuildScreenIndex(s, 0);

@@ -248,6 +248,42 @@ TEST(Subdivision, SubdivideKeepsTheMirroredLayout)
     EXPECT_GE(services.binds, 1);
 }
 
+// "Subdivide" step by step with copies, mirror and append gives the same
+// mesh as the command's in-place joins.
+TEST(Subdivision, SubdivideMatchesTheStepByStepCommand)
+{
+    RecordingServices services;
+    Scene scene = geosphereScene(services, 2);
+    const TGeosphera live = scene.live(0);
+
+    Scene plain;
+    TGeosphera p = live, q = live;
+    p.faces_num = q.faces_num = int32_t(Round(live.faces_num / 2.0));
+    p.vertices_num = q.vertices_num = int32_t(Round(live.vertices_num / 2.0));
+    ASSERT_TRUE(SubdivideOnce(plain, p));
+    q = p;
+    ASSERT_TRUE(MirrorMesh(p, q, 1, plain.MapAxis));
+    AppendMesh(p, q, plain.AdjWidth);
+    SmoothTriangles(p, p.vertices_num, int32_t(Round(p.faces_num / 3.0)));
+    q = p;
+    p.faces_num = q.faces_num = int32_t(Round(p.faces_num / 2.0));
+    p.vertices_num = q.vertices_num = int32_t(Round(p.vertices_num / 2.0));
+    CountTriangleValences(p);
+    ASSERT_TRUE(MirrorMesh(p, q, 1, plain.MapAxis));
+    AppendMesh(p, q, plain.AdjWidth);
+    ComputeVertexNormals(p);
+
+    ASSERT_TRUE(SubdivideSelected(scene).ok());
+    const TGeosphera& done = scene.live(0);
+    const size_t n = size_t(p.vertices_num);
+    ASSERT_EQ(done.vertices_num, p.vertices_num);
+    EXPECT_EQ(done.v, Tvertices(p.v.begin(), p.v.begin() + ptrdiff_t(n)));
+    EXPECT_EQ(done.f, p.f);
+    EXPECT_EQ(done.map, Tuv(p.map.begin(), p.map.begin() + ptrdiff_t(n)));
+    EXPECT_EQ(done.valencia, TSelect(p.valencia.begin(), p.valencia.begin() + ptrdiff_t(n)));
+    EXPECT_EQ(done.vn, Tvertices(p.vn.begin(), p.vn.begin() + ptrdiff_t(n)));
+}
+
 // An element placed along z: its plane is z = centro.z.
 TEST(Subdivision, SubdivideMirrorsAboutCentro)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "process_info.h"
+#include "status_bar.h"
 #include "temp_dir.h"
 
 namespace tavro {

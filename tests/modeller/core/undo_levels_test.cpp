@@ -152,6 +152,31 @@ TEST_F(UndoFixture, SaveAndLoadBothForms)
     }
 }
 
+// A quad mesh takes only whole quads, and counts its valences by quads
+// (corners a, b, c, d of a, b, c, a, c, d).
+TEST(UndoLevels, QuadMeshLevels)
+{
+    const TGeosphera level = taggedMesh(26, 96, 1);
+    Bytes geometry = LevelGeometryContent(level);
+    const Bytes attributes = LevelAttributeContent(level);
+    TGeosphera quads = taggedMesh(4, 6, 0);
+    quads.tipo = 3;
+    ASSERT_EQ(RestoreLevel(quads, geometry, false, attributes, false, 6), LevelError::None);
+    ASSERT_EQ(quads.valencia.size(), 26u);
+    int total = 0;
+    for (uint8_t n : quads.valencia) total += n;
+    EXPECT_EQ(total, 16 * 4);
+
+    const int32_t nineCorners = 9;
+    std::memcpy(geometry.data(), &nineCorners, 4);
+    TGeosphera again = quads;
+    EXPECT_EQ(RestoreLevel(again, geometry, false, attributes, false, 6), LevelError::BadCounts);
+    EXPECT_EQ(again.faces_num, 96);
+    quads.tipo = 1;  // nine corners are three whole triangles
+    EXPECT_EQ(RestoreLevel(quads, geometry, false, attributes, false, 6), LevelError::None);
+    EXPECT_EQ(quads.f.size(), 9u);
+}
+
 // Setting 18 packs both files; with 17 they hold the plain content.
 TEST_F(UndoFixture, SettingDecidesPacking)
 {
@@ -245,14 +270,12 @@ TEST_F(UndoFixture, LevelKeepsItsForm)
 // The ring's renames carry each file's recorded form along.
 TEST_F(UndoFixture, RingKeepsFormsOfShiftedLevels)
 {
-    ApplyUndoSetting(scene, 1);  // MaxLevels 4: one level
-    ApplyUndoSetting(scene, 2);  // MaxLevels 5: levels 3 and 4
-    ASSERT_EQ(stroke(1), TakeResult::Written);
+    ApplyUndoSetting(scene, 2);                 // MaxLevels 5: levels 3 and 4
+    ASSERT_EQ(stroke(1), TakeResult::Written);  // plain level 3
     ApplyUndoSetting(scene, 18);
-    scene.MaxLevels = 21;
     ASSERT_EQ(stroke(2), TakeResult::Written);  // packed level 4
-    scene.MaxLevels = 5;                        // ring, plain
-    ASSERT_EQ(stroke(3), TakeResult::Written);  // 4 -> 3 (packed), new plain 4
+    ApplyUndoSetting(scene, 2);                 // ring, plain
+    ASSERT_EQ(stroke(3), TakeResult::Written);  // 3 dropped, 4 -> 3 (packed), new plain 4
     EXPECT_EQ(scene.LevelCount, 5);
     EXPECT_TRUE(scene.UndoFilePacked.at(LevelGeometryName(0, 3)));
     EXPECT_FALSE(scene.UndoFilePacked.at(LevelGeometryName(0, 4)));

@@ -26,7 +26,10 @@ struct CountingServices : SceneServices {
 // In the front view the eye looks down the world x axis from x = -15:
 // a point's window depth in the pick's box (near 1, far 16) is
 // (x + 15 - 1) / 15, so depth d lies at x = 15 d - 14.
-TGLCoord atDepth(double depth, double y = 0, double z = 0) { return {float(15 * depth - 14), float(y), float(z)}; }
+TGLCoord atDepth(double depth, double y = 0, double z = 0)
+{
+    return {float(15 * depth - 14), float(y), float(z)};
+}
 
 class Picking : public GLTest {
 protected:
@@ -52,8 +55,8 @@ TEST_F(Picking, CandidateBoxReachesOnePixelAroundTheCachedPosition)
     struct Case {
         int x, y;
         bool hit;
-    } cases[] = {{99, 99, true}, {101, 101, true}, {100, 101, true}, {98, 100, false}, {102, 100, false},
-                 {100, 98, false}, {100, 102, false}};
+    } cases[] = {{99, 99, true},    {101, 101, true}, {100, 101, true}, {98, 100, false},
+                 {102, 100, false}, {100, 98, false}, {100, 102, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         s.LastPickHit = 3;
@@ -264,7 +267,8 @@ TEST_F(Picking, RefreshRoundsHalvesToEvenAndWrapsNegatives)
 TEST_F(Picking, PicksTheVertexUnderItsRefreshedPosition)
 {
     std::vector<TGLCoord> points;
-    for (int i = 0; i < 5000; ++i) points.push_back({-2.0f, float(i % 70) * 0.08f - 2.8f, float(i / 70) * 0.08f - 2.8f});
+    for (int i = 0; i < 5000; ++i)
+        points.push_back({-2.0f, float(i % 70) * 0.08f - 2.8f, float(i / 70) * 0.08f - 2.8f});
     Scene s = scene(points);
     RefreshScreenPoints(s, 0);
     for (const int target : {0, 777, 4999}) {

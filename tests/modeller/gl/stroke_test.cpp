@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "brushes.h"
 #include "frame_view.h"
+#include "geosphere.h"
 #include "headless_gl.h"
 #include "mesh_utils.h"
+#include "numeric.h"
 #include "picking.h"
+#include "render.h"
 
 namespace tavro::test {
 namespace {
@@ -31,7 +35,10 @@ struct HookServices : SceneServices {
         undoVertex = mouseDownVertex;
         scene->PendingUndoVertex = -1;
     }
-    void paintStrokeAt(int x, int y, bool shift, bool left) override { stamps.push_back({x, y, shift, left}); }
+    void paintStrokeAt(int x, int y, bool shift, bool left) override
+    {
+        stamps.push_back({x, y, shift, left});
+    }
 };
 
 // An 11 x 11 vertex patch in the plane x = -2, facing the eye in the front
@@ -86,7 +93,10 @@ protected:
         in.viewHeight = kHeight;
         return in;
     }
-    StrokeInput atCentre() { return at(int(s_.ScreenPoints[0][kCentre].X), int(s_.ScreenPoints[0][kCentre].Y)); }
+    StrokeInput atCentre()
+    {
+        return at(int(s_.ScreenPoints[0][kCentre].X), int(s_.ScreenPoints[0][kCentre].Y));
+    }
     TGeosphera& mesh() { return s_.Geospheres[0][1]; }
 
     Scene s_;
@@ -175,8 +185,9 @@ TEST_F(Stroke, BrushControlsUseTheTableDivisors)
     struct Case {
         int item, direction;
         float strength;
-    } cases[] = {{kBrushAdd, 1, 10 / 1400.0f},  {kBrushSubtract, -1, 10 / 1400.0f}, {kBrushSnake, 1, 10 / 1500.0f},
-                 {kBrushMove, 1, 10 / 5500.0f}, {kBrushPinch, 1, 10 / 5000.0f},     {kBrushSmooth, 1, 0.1f},
+    } cases[] = {{kBrushAdd, 1, 10 / 1400.0f},   {kBrushSubtract, -1, 10 / 1400.0f},
+                 {kBrushSnake, 1, 10 / 1500.0f}, {kBrushMove, 1, 10 / 5500.0f},
+                 {kBrushPinch, 1, 10 / 5000.0f}, {kBrushSmooth, 1, 0.1f},
                  {kBrushPeak, 1, 10 / 1400.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
@@ -334,6 +345,94 @@ TEST_F(Stroke, PlacementClicksTurnTheViewAndBakeThePosition)
     EXPECT_DOUBLE_EQ(s_.ViewRotation.Z, -90);
     EXPECT_EQ(mesh().v[0], (TGLCoord{p[0], p[1] + 1, p[2] + 2}));
     EXPECT_EQ(mesh().position, (TGLCoord{0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace tavro::test
+
+namespace tavro::test {
+namespace {
+
+// Strokes over the default model's sphere (frequency 6, 66,050 vertices)
+// with every brush, through the handlers and real frames.
+class SculptSphere : public GLTest {
+protected:
+    static const TGeosphera& sphere()
+    {
+        static const TGeosphera built = [] {
+            Scene s;
+            applyStartupValues(s, kWidth, kHeight, 672, 273);
+            EXPECT_FALSE(CreateGeosphere(s, 6, 5.0f).failed);
+            return s.live(0);
+        }();
+        return built;
+    }
+    // One stroke of `brush` from 60 pixels right of the view's centre
+    // (world z > 0), five moves upward; returns the sculpted mesh.
+    TGeosphera stroke(int brush, bool symmetry)
+    {
+        Scene s;
+        applyStartupValues(s, kWidth, kHeight, 672, 273);
+        s.live(0) = sphere();
+        s.SymmetryOn = symmetry;
+        RadioModelClick(s, brush, 10);
+        RenderScene(s, kWidth, kHeight);
+        RefreshScreenPoints(s, 0);
+        StrokeInput in;
+        in.x = kWidth / 2 + 60;
+        in.y = kHeight / 2;
+        in.leftHeld = true;
+        in.viewWidth = kWidth;
+        in.viewHeight = kHeight;
+        PanelCentroMouseDown(s, in);
+        for (int k = 0; k < 5; ++k) {
+            in.y -= 4;
+            PanelCentroMouseMove(s, in);
+        }
+        PanelCentroMouseUp(s, in);
+        EXPECT_EQ(s.live(0).vertex, s.live(0).v);
+        return s.live(0);
+    }
+};
+
+TEST_F(SculptSphere, EveryBrushSculptsAndSymmetryMirrorsTheChange)
+{
+    const TGeosphera& rest = sphere();
+    ASSERT_EQ(rest.vertices_num, 66050);
+    const int h = int(Round(rest.vertices_num / 2.0));
+    auto mirrorGap = [&](const Tvertices& v) {
+        double worst = 0;
+        for (int i = 1; i < h && i + h < rest.vertices_num; ++i) {
+            const TGLCoord a = v[size_t(i)], b = v[size_t(i + h)];
+            worst = std::max({worst, double(std::fabs(a[0] - b[0])), double(std::fabs(a[1] - b[1])),
+                              double(std::fabs(a[2] + b[2]))});
+        }
+        return worst;
+    };
+    ASSERT_LT(mirrorGap(rest.v), 1e-6);
+
+    for (int brush = 0; brush < int(kBrushTable.size()); ++brush) {
+        for (const bool symmetry : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << kBrushTable[size_t(brush)].name << (symmetry ? " symmetric" : ""));
+            const TGeosphera m = stroke(brush, symmetry);
+            int changed = 0, farSide = 0;
+            for (int i = 0; i < rest.vertices_num; ++i) {
+                const TGLCoord a = rest.v[size_t(i)], b = m.v[size_t(i)];
+                ASSERT_TRUE(std::isfinite(b[0]) && std::isfinite(b[1]) && std::isfinite(b[2]));
+                if (a == b) continue;
+                ++changed;
+                farSide += a[2] < -0.5f;
+            }
+            EXPECT_GT(changed, 10);
+            if (symmetry) {
+                EXPECT_GT(farSide, 10);
+                EXPECT_LT(mirrorGap(m.v), 1e-4);
+            } else {
+                EXPECT_EQ(farSide, 0);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "status_bar.h"
+#include "status_bar_widget.h"
 
 #include <QPainter>
 

@@ -1,0 +1,112 @@
+#include "float_spin_edit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace tavro {
+namespace {
+
+// The edge cases of the radius field as one table: bounds, start text, what
+// is done to the control, and the text and beeps that must result.
+TEST(FloatSpinEdit, EdgeCases)
+{
+    struct Case {
+        const char* name;
+        double min, max;
+        QString start;
+        std::function<void(TFloatSpinEdit&)> act;
+        QString text;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"equal bounds leave negatives unclamped", 0, 0, "0", [](auto& e) { e.DownClick(); }, "-0.01", 0},
+        {"up from 1.0 rounds to three decimals", 0, 0, "1", [](auto& e) { e.UpClick(); }, "1.01", 0},
+        {"the up button steps", 0, 0, "1", [](auto& e) { e.upButton()->click(); }, "1.01", 0},
+        {"up arrow key steps", 0, 0, "2.5", [](auto& e) { QTest::keyClick(&e, Qt::Key_Up); }, "2.51", 0},
+        {"down arrow key steps", 0, 0, "2.5", [](auto& e) { QTest::keyClick(&e, Qt::Key_Down); }, "2.49", 0},
+        {"above the upper bound", 0, 1, "0", [](auto& e) { e.SetValue(1.5); }, "1", 0},
+        {"below the lower bound", 0, 1, "0", [](auto& e) { e.SetValue(-2); }, "0", 0},
+        {"stepping stops at the bound", 0, 1, "0.995", [](auto& e) { e.UpClick(); }, "1", 0},
+        {"empty text steps from MinValue", 0.5, 2, "", [](auto& e) { e.UpClick(); }, "0.51", 0},
+        {"a lone '+' reads MinValue on Enter", 0.25, 2, "+",
+         [](auto& e) { QTest::keyClick(&e, Qt::Key_Return); }, "0.25", 1},
+        {"letters are refused", 0, 0, "12", [](auto& e) { QTest::keyClicks(&e, "x"); }, "12", 1},
+        {"digits and sign are typed", 0, 0, "", [](auto& e) { QTest::keyClicks(&e, "-3.5"); }, "-3.5", 0},
+        {"',' types the '.' the value is read with", 0, 0, "", [](auto& e) { QTest::keyClicks(&e, "1,5"); },
+         "1.5", 0},
+        {"backspace passes", 0, 0, "12", [](auto& e) { e.end(false); QTest::keyClick(&e, Qt::Key_Backspace); },
+         "1", 0},
+        {"read-only: a step beeps and changes nothing", 0, 0, "3",
+         [](auto& e) { e.setReadOnly(true); e.UpClick(); }, "3", 1},
+        {"editor disabled: digits refused, buttons still step", 0, 0, "1",
+         [](auto& e) {
+             e.setEditorEnabled(false);
+             QTest::keyClicks(&e, "7");
+             e.UpClick();
+         },
+         "1.01", 1},
+        {"editor disabled: paste does nothing", 0, 0, "1",
+         [](auto& e) {
+             e.setEditorEnabled(false);
+             QApplication::clipboard()->setText("99");
+             e.end(false);
+             QTest::keySequence(&e, QKeySequence::Paste);
+         },
+         "1", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFloatSpinEdit e;
+        e.setMinValue(c.min);
+        e.setMaxValue(c.max);
+        e.setText(c.start);
+        c.act(e);
+        EXPECT_EQ(e.text().toStdString(), c.text.toStdString());
+        EXPECT_EQ(e.beepCount(), c.beeps);
+    }
+}
+
+TEST(FloatSpinEdit, StartsAtZeroWithStepOneHundredth)
+{
+    TFloatSpinEdit e;
+    EXPECT_EQ(e.text(), "0");
+    EXPECT_DOUBLE_EQ(e.Increment(), 0.01);
+    EXPECT_TRUE(e.EditorEnabled());
+    EXPECT_DOUBLE_EQ(e.Value(), 0.0);
+}
+
+TEST(FloatSpinEdit, LeavingTheControlRewritesTheValue)
+{
+    TFloatSpinEdit e;
+    e.setMinValue(0.5);
+    e.setMaxValue(2);
+    for (const char* typed : {"", "+", "7"}) {
+        SCOPED_TRACE(typed);
+        e.setText(typed);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(&e, &out);
+        EXPECT_EQ(e.text(), QString(typed) == "7" ? "2" : "0.5");
+    }
+}
+
+TEST(FloatSpinEdit, TypedFractionConverts)
+{
+    TFloatSpinEdit e;
+    e.setText("");
+    QTest::keyClicks(&e, "0,75");
+    EXPECT_DOUBLE_EQ(e.Value(), 0.75);
+}
+
+TEST(FloatSpinEdit, NeverLowerThanItsMinimumHeight)
+{
+    TFloatSpinEdit e;
+    e.resize(80, 3);
+    EXPECT_EQ(e.height(), e.GetMinHeight());
+    EXPECT_GT(e.GetMinHeight(), e.fontMetrics().height());
+}
+
+}  // namespace
+}  // namespace tavro
