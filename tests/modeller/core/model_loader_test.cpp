@@ -155,6 +155,15 @@ TEST_F(LoaderTest, DefaultModelReadsAndWritesBackUnchanged)
     EXPECT_EQ(scene.LastElement, 0);
     ASSERT_GE(m.adj.size(), 66050u);
     for (size_t i = 0; i < 66050; ++i) ASSERT_EQ(m.adj[i].size(), 6u) << i;
+    // Normals recomputed from the faces point outward, at unit length (a
+    // vertex whose corners the seam weld moved away has none).
+    for (size_t i = 0; i < 66050; ++i) {
+        if (m.adj[i][0] == kEmptySlot) continue;
+        const TGLCoord& p = m.v[i];
+        const TGLCoord& n = m.vn[i];
+        ASSERT_GT(p[0] * n[0] + p[1] * n[1] + p[2] * n[2], 0) << i;
+        ASSERT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1, 1e-4) << i;
+    }
     // Mirrored layout: vertex i + 33025 is (x, y, -z) of vertex i.
     for (size_t i = 1; i <= 33024; ++i) {
         const TGLCoord& a = m.v[i];
