@@ -135,6 +135,21 @@ struct ScreenPoint {
 // (screen_index.h); opaque here.
 struct ScreenIndexCache;
 
+// Holds a scene's search index.  A copied scene starts without one (its
+// searches scan until its next refresh) so two scenes never share scratch.
+struct ScreenIndexSlot {
+    std::shared_ptr<ScreenIndexCache> cache;
+    ScreenIndexSlot() = default;
+    ScreenIndexSlot(const ScreenIndexSlot&) {}
+    ScreenIndexSlot(ScreenIndexSlot&&) = default;
+    ScreenIndexSlot& operator=(const ScreenIndexSlot&)
+    {
+        cache.reset();
+        return *this;
+    }
+    ScreenIndexSlot& operator=(ScreenIndexSlot&&) = default;
+};
+
 struct Axis3 {
     bool x = false, y = false, z = false;
 };
@@ -183,7 +198,7 @@ struct Scene {
     int32_t HalfVertexCount = 0;
     std::vector<std::vector<ScreenPoint>> ScreenPoints;
     // Search index over `ScreenPoints`; checked against them before each use.
-    std::shared_ptr<ScreenIndexCache> ScreenIndex;
+    ScreenIndexSlot ScreenIndex;
     int32_t AdjWidth = 6;
     bool Switching = false;
     bool PositionMode = false;

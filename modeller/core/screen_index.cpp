@@ -116,10 +116,10 @@ void buildGrid(ScreenGrid& g, std::span<const ScreenPoint> pts, std::vector<uint
 
 const ScreenGrid* findGrid(const Scene& scene, int element)
 {
-    if (!scene.ScreenIndex || element < 0 || size_t(element) >= scene.ScreenPoints.size()) return nullptr;
+    if (!scene.ScreenIndex.cache || element < 0 || size_t(element) >= scene.ScreenPoints.size()) return nullptr;
     const auto& pts = scene.ScreenPoints[size_t(element)];
     if (pts.empty()) return nullptr;
-    for (const ScreenGrid& g : scene.ScreenIndex->grids) {
+    for (const ScreenGrid& g : scene.ScreenIndex.cache->grids) {
         if (g.data != pts.data() || g.size != pts.size()) continue;
         if (!g.usable || g.fingerprint != fingerprintOf(pts)) return nullptr;
         return &g;
@@ -129,8 +129,8 @@ const ScreenGrid* findGrid(const Scene& scene, int element)
 
 ScreenIndexCache& cacheOf(Scene& scene)
 {
-    if (!scene.ScreenIndex) scene.ScreenIndex = std::make_shared<ScreenIndexCache>();
-    return *scene.ScreenIndex;
+    if (!scene.ScreenIndex.cache) scene.ScreenIndex.cache = std::make_shared<ScreenIndexCache>();
+    return *scene.ScreenIndex.cache;
 }
 
 // Searches for the entries i < limit with xLo <= X <= xHi, yLo <= Y <= yHi
@@ -261,14 +261,14 @@ std::span<const int32_t> PickCandidates(Scene& scene, int element, int count, in
     return cache.pickOut;
 }
 
-bool HasScreenIndex(Scene& scene, int element)
+bool HasScreenIndex(const Scene& scene, int element)
 {
     return findGrid(scene, element) != nullptr;
 }
 
 void DropScreenIndex(Scene& scene)
 {
-    if (scene.ScreenIndex) scene.ScreenIndex->grids.clear();
+    if (scene.ScreenIndex.cache) scene.ScreenIndex.cache->grids.clear();
 }
 
 }  // namespace tavro

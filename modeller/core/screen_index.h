@@ -58,7 +58,7 @@ std::span<const int32_t> PickCandidates(Scene& scene, int element, int count, in
 
 // Whether searches on `element` currently go through a grid (for tests and
 // benchmarks that compare both ways).
-bool HasScreenIndex(Scene& scene, int element);
+bool HasScreenIndex(const Scene& scene, int element);
 
 // Forgets every grid: searches scan until the next refresh.
 void DropScreenIndex(Scene& scene);

@@ -122,6 +122,9 @@ TEST(ScreenIndex, StaleGridFallsBackToTheScan)
     // Rewritten in place (same array, same length): the fingerprint notices.
     RebuildScreenIndex(s, 0);
     ASSERT_TRUE(HasScreenIndex(s, 0));
+    const Scene copy = s;  // a copy shares no index with its original
+    EXPECT_FALSE(HasScreenIndex(copy, 0));
+    EXPECT_TRUE(HasScreenIndex(s, 0));
     for (auto& p : s.ScreenPoints[0]) p.X += 1;
     EXPECT_FALSE(HasScreenIndex(s, 0));
 
