@@ -155,6 +155,15 @@ TEST_F(LoaderTest, DefaultModelReadsAndWritesBackUnchanged)
     EXPECT_EQ(scene.LastElement, 0);
     ASSERT_GE(m.adj.size(), 66050u);
     for (size_t i = 0; i < 66050; ++i) ASSERT_EQ(m.adj[i].size(), 6u) << i;
+    // Normals recomputed from the faces point outward, at unit length (a
+    // vertex whose corners the seam weld moved away has none).
+    for (size_t i = 0; i < 66050; ++i) {
+        if (m.adj[i][0] == kEmptySlot) continue;
+        const TGLCoord& p = m.v[i];
+        const TGLCoord& n = m.vn[i];
+        ASSERT_GT(p[0] * n[0] + p[1] * n[1] + p[2] * n[2], 0) << i;
+        ASSERT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1, 1e-4) << i;
+    }
     // Mirrored layout: vertex i + 33025 is (x, y, -z) of vertex i.
     for (size_t i = 1; i <= 33024; ++i) {
         const TGLCoord& a = m.v[i];
@@ -299,6 +308,10 @@ TEST_F(LoaderTest, OddButHarmlessInputIsReadSafely)
     EXPECT_EQ(mesh().v[0], (TGLCoord{1, 2, 3}));
     EXPECT_EQ(mesh().v[1], (TGLCoord{4, 5, 6}));
     EXPECT_TRUE(services.messages.empty());
+
+    // A name is what fits in 255 characters after "g ".
+    ASSERT_EQ(load("g " + std::string(300, 'n') + "\r\nv 0 0 0\r\n", kLoadObj), 1);
+    EXPECT_EQ(mesh().nome, std::string(253, 'n'));
 
     // Rows read from "a" lines keep their own width.
     ASSERT_EQ(
