@@ -181,6 +181,10 @@ enum BrushKindIndex : int32_t {
 
 inline constexpr int kSelectBufferSize = 2048;
 
+// No undo level is taken or restored for a mesh of this many corner
+// indices or more.
+inline constexpr int32_t kUndoCornerLimit = 23'000'000;
+
 inline const std::array<std::string, 9> BrushFiles = {
     "round.tga", "soft.tga",  "diffuse.tga", "disform.tga", "stones.tga",
     "lines.tga", "disc.tga",  "star.tga",    "circ0.bmp",

@@ -33,9 +33,6 @@ namespace tavro {
 inline constexpr const char* kSubdivideMemoryError =
     "Not enough memory to subdivide this mesh. The mesh was left as it was.";
 
-// Meshes with this many corner indices or more get no undo level.
-inline constexpr int32_t kUndoCornerLimit = 23000000;
-
 // The edge -> midpoint vertex map of one split pass.  Each unordered edge
 // gets one midpoint, numbered in the order the edges are first added, so
 // vertex numbering follows the insertion order.  Stored per smaller vertex:

@@ -22,8 +22,6 @@
 namespace tavro {
 
 inline constexpr int32_t kFirstUndoLevel = 3;
-// No level is taken or restored for a mesh of this many corner indices or more.
-inline constexpr int32_t kUndoCornerLimit = 23'000'000;
 // Levels are packed while `MaxLevels` is above this.
 inline constexpr int32_t kPackAboveLevels = 20;
 // The "Undo:" setting of the "Configuration" panel: range and start value.

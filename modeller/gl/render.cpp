@@ -42,14 +42,16 @@ void recordViewState(Scene& scene)
 }
 
 // Draws the mesh's whole corner array as indexed triangles from client
-// memory.  An array shorter than `v` is left out of the draw rather than
-// read past its end.
+// memory.  The corners index the `vertices_num` vertices in use (a mesh
+// invariant the loaders and restores check); a normal or texture array
+// shorter than that is left out of the draw rather than read past its end.
 void drawMeshTriangles(const TGeosphera& mesh)
 {
-    if (mesh.v.empty() || mesh.f.empty()) return;
+    const size_t inUse = std::min(mesh.v.size(), size_t(std::max(mesh.vertices_num, 0)));
+    if (inUse == 0 || mesh.f.empty()) return;
     pointMeshArrays(mesh);
-    const bool shortNormals = mesh.vn.size() < mesh.v.size();
-    const bool shortMap = mesh.map.size() < mesh.v.size() && glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+    const bool shortNormals = mesh.vn.size() < inUse;
+    const bool shortMap = mesh.map.size() < inUse && glIsEnabled(GL_TEXTURE_COORD_ARRAY);
     if (shortNormals || shortMap) {
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
         if (shortNormals) {
@@ -58,9 +60,9 @@ void drawMeshTriangles(const TGeosphera& mesh)
         }
         if (shortMap) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    // note: the corners index `v` only (a mesh invariant); giving the range
-    // spares the driver a scan of the whole index array per draw.
-    glDrawRangeElements(GL_TRIANGLES, 0, GLuint(mesh.v.size() - 1), GLsizei(mesh.f.size()), GL_UNSIGNED_INT,
+    // note: giving the range spares the driver a scan of the whole index
+    // array per draw.
+    glDrawRangeElements(GL_TRIANGLES, 0, GLuint(inUse - 1), GLsizei(mesh.f.size()), GL_UNSIGNED_INT,
                         mesh.f.data());
     if (shortNormals || shortMap) glPopClientAttrib();
 }

@@ -13,8 +13,6 @@ namespace tavro {
 
 namespace {
 
-// Meshes of this many corner indices or more never get an undo level.
-constexpr int32_t kUndoCornerLimit = 23000000;
 constexpr TGLCoord kAnchorUnset{99999, 99999, 99999};
 constexpr TGLCoord kDragUnset{999999, 999999, 999999};
 constexpr Rotation3 kFrontView{0, 0, -90};
