@@ -233,18 +233,21 @@ bool subdivideMirrored(Scene& scene, const TGeosphera& live, TGeosphera& work)
 MeshResult SubdivideSelected(Scene& scene, const std::function<void()>& takeUndoLevel)
 {
     if (scene.PositionMode || scene.Switching) return MeshResult::refusal();
-    TGeosphera& live = scene.selected();
-    if (!roomForFourfold(scene, live)) return MeshResult::failure(kSubdivideMemoryError);
+    if (!roomForFourfold(scene, scene.selected())) return MeshResult::failure(kSubdivideMemoryError);
 
-    ++live.subd;
-    if (live.tipo == 2) {
+    ++scene.selected().subd;
+    if (scene.selected().tipo == 2) {
+        TGeosphera& live = scene.selected();
         const MeshResult result = SubdivideLoop(scene, live);
         if (!result.ok()) {
             --live.subd;
             return result;
         }
     } else {
-        if (live.faces_num < kUndoCornerLimit && takeUndoLevel) takeUndoLevel();
+        // note: taking a level lengthens the element's level list, which may
+        // move its records; the live mesh is looked up again afterwards.
+        if (scene.selected().faces_num < kUndoCornerLimit && takeUndoLevel) takeUndoLevel();
+        TGeosphera& live = scene.selected();
         try {
             TGeosphera work;
             if (!subdivideMirrored(scene, live, work)) {
@@ -261,6 +264,7 @@ MeshResult SubdivideSelected(Scene& scene, const std::function<void()>& takeUndo
             return MeshResult::failure(kSubdivideMemoryError);
         }
     }
+    TGeosphera& live = scene.selected();
     live.f.resize(size_t(std::max(live.faces_num, 0)) + 1);
     scene.services->bindMeshArrays(live);
     scene.HalfVertexCount = int32_t(Round(live.vertices_num / 2.0));

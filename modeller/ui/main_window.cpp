@@ -314,20 +314,18 @@ void TFormMain::closeEvent(QCloseEvent* event)
 
 void TFormMain::FormClose(bool& accept)
 {
-    const auto answer = QMessageBox::question(this, windowTitle(), "You want to save your model?",
+    const auto button = QMessageBox::question(this, windowTitle(), "You want to save your model?",
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel) {
-        accept = false;
-        return;
-    }
-    if (answer == QMessageBox::Yes && SaveDialog1.Execute(this)) {
-        std::string target = SaveDialog1.FileName.toStdString();
-        const size_t dot = target.rfind('.');
-        if (dot == std::string::npos || target.substr(dot) != ".rvx") target += ".rvx";
-        writeSceneFile(target);
-    }
-    FormDestroy();
-    accept = true;
+    const SaveAnswer answer = button == QMessageBox::Yes  ? SaveAnswer::Yes
+                              : button == QMessageBox::No ? SaveAnswer::No
+                                                          : SaveAnswer::Cancel;
+    const CloseDecision decision = FormCloseDecision(scene_, answer, [this] {
+        return SaveDialog1.Execute(this) ? SaveDialog1.FileName.toStdString() : std::string();
+    });
+    // note: a failed write keeps the window (and the model) open.
+    if (!decision.error.empty()) services_->showError(decision.error, "Error");
+    accept = decision.close;
+    if (accept) FormDestroy();
 }
 
 // ---- Steps served by the GL layer and the loaders ----
@@ -358,6 +356,5 @@ void TFormMain::loadPictureIntoEditTexture(const std::string& fileName)
     LoadTexture(scene_, fileName, scene_.EditTexture);
 }
 
-void TFormMain::writeSceneFile(const std::string& fileName) { WriteSceneFile(scene_, fileName, 1); }
 
 }  // namespace tavro

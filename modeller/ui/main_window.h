@@ -97,6 +97,12 @@ public:
     // ---- Scene commands (main_window_commands.cpp) ----
     void ButGeoClick();
     void SpeedSubdivideClick();
+    // The hidden buttons (present, never shown).
+    void SpeedLoopClick();
+    void SpeedCatmullClick();
+    void SpeedCubeClick();
+    void SpeedButton4Click();
+    void SpeedButton9Click();
     void Abrir1Click();
     void A1Click();
     void Import1Click();
@@ -317,7 +323,6 @@ private:
     void refreshScreenPoints(int element);
     void undoStep();
     void loadPictureIntoEditTexture(const std::string& fileName);
-    void writeSceneFile(const std::string& fileName);
 
     // The 3D view's mouse event as the stroke handlers take it, and what to
     // do after them.

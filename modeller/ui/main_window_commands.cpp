@@ -1,11 +1,11 @@
 // The tool panel's and the File menu's commands that rebuild, subdivide,
 // open, save, import and export the scene.
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include "geosphere.h"
 #include "gl_panel.h"
@@ -17,19 +17,6 @@
 #include "subdivision.h"
 
 namespace tavro {
-
-namespace {
-
-// The chosen name with ".rvx" added unless it already ends so (case counts).
-std::string withRvx(const QString& chosen)
-{
-    std::string target = chosen.toStdString();
-    const size_t dot = target.rfind('.');
-    if (dot == std::string::npos || target.substr(dot) != ".rvx") target += ".rvx";
-    return target;
-}
-
-}  // namespace
 
 void TFormMain::refreshAllScreenPoints()
 {
@@ -69,6 +56,42 @@ void TFormMain::SpeedSubdivideClick()
     redraw();
 }
 
+void TFormMain::SpeedLoopClick()
+{
+    // No undo level, no subdivision count, no redraw: the next mouse move redraws.
+    if (!PanelCentro->makeSurfaceCurrent()) return;
+    showResult(SubdivideLoop(scene_, scene_.selected()));
+}
+
+void TFormMain::SpeedCatmullClick()
+{
+    if (!PanelCentro->makeSurfaceCurrent()) return;
+    showResult(SubdivideCatmull(scene_, scene_.selected()));
+}
+
+void TFormMain::SpeedCubeClick()
+{
+    if (!PanelCentro->makeSurfaceCurrent()) return;
+    const std::filesystem::path folder = programFolder_;
+    LoadObject(scene_, folder / "CubeSphere1.obj", kLoadCubeSphere, folder);
+    showResult(RefineCubeSphere(scene_, scene_.selected(), SpinFreq->value()));
+    SpeedCube->setDown(false);
+}
+
+void TFormMain::SpeedButton4Click()
+{
+    if (!PanelCentro->makeSurfaceCurrent()) return;
+    showResult(RemeshSelected(scene_, scene_.selected()));
+    RefreshScreenPoints(scene_, scene_.SelIndex);
+    redraw();
+}
+
+void TFormMain::SpeedButton9Click()
+{
+    ParameterizeSelected(scene_);
+    redraw();
+}
+
 void TFormMain::Abrir1Click()
 {
     if (!OpenDialog1.Execute(this) || OpenDialog1.FileName.isEmpty()) return;
@@ -82,14 +105,15 @@ void TFormMain::Abrir1Click()
 void TFormMain::A1Click()
 {
     if (!SaveDialog1.Execute(this) || SaveDialog1.FileName.isEmpty()) return;
-    const std::string target = withRvx(SaveDialog1.FileName);
-    if (QFileInfo::exists(QString::fromStdString(target))) {
-        const auto answer = QMessageBox::question(
-            this, "Confirm", QString::fromStdString("The file " + target + " already exists, do you want to replace?"),
-            QMessageBox::Ok | QMessageBox::No);
-        if (answer != QMessageBox::Ok) return;
+    const auto confirmReplace = [this](const std::string& question) {
+        return QMessageBox::question(this, "Confirm", QString::fromStdString(question),
+                                     QMessageBox::Ok | QMessageBox::No) == QMessageBox::Ok;
+    };
+    try {
+        SaveAsCommand(scene_, SaveDialog1.FileName.toStdString(), confirmReplace);
+    } catch (const std::exception& e) {
+        services_->showError(e.what(), "Error");
     }
-    writeSceneFile(target);
 }
 
 void TFormMain::Import1Click()
@@ -107,7 +131,7 @@ void TFormMain::Export1Click()
 {
     if (!SaveDialog2.Execute(this) || SaveDialog2.FileName.isEmpty()) return;
     try {
-        WriteSceneFile(scene_, SaveDialog2.FileName.toStdString() + ".obj", 2);
+        ExportCommand(scene_, SaveDialog2.FileName.toStdString());
     } catch (const std::exception& e) {
         services_->showError(e.what(), "Error");
     }

@@ -63,6 +63,11 @@ void TFormMain::connectHandlers()
     connect(Undo1, &QAction::triggered, this, [this] { Undo1Click(); });
     connect(ButGeo, &QPushButton::clicked, this, [this] { ButGeoClick(); });
     connect(SpeedSubdivide, &QPushButton::clicked, this, [this] { SpeedSubdivideClick(); });
+    connect(SpeedLoop, &QToolButton::clicked, this, [this] { SpeedLoopClick(); });
+    connect(SpeedCatmull, &QToolButton::clicked, this, [this] { SpeedCatmullClick(); });
+    connect(SpeedCube, &QToolButton::clicked, this, [this] { SpeedCubeClick(); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    connect(SpeedButton9, &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
     connect(Abrir1, &QAction::triggered, this, [this] { Abrir1Click(); });
     connect(A1, &QAction::triggered, this, [this] { A1Click(); });
     connect(Import1, &QAction::triggered, this, [this] { Import1Click(); });

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QMenuBar>
 #include <QTest>
 #include <QWindow>
@@ -19,16 +20,24 @@
 #include "gl_panel.h"
 #include "radio_group.h"
 #include "temp_dir.h"
+#include "undo_levels.h"
 
 namespace tavro {
 namespace {
 
-// Records what the window asks of the services instead of showing boxes.
+// Records what the window asks of the services instead of showing boxes;
+// undo levels are taken for real in the test's program folder.
 struct FakeServices : SceneServices {
     std::vector<std::pair<std::string, std::string>> messages;
+    Scene* scene = nullptr;
+    std::filesystem::path folder;
     void showMessage(const std::string& text, const std::string& caption) override
     {
         messages.emplace_back(text, caption);
+    }
+    void takeUndoLevel(std::optional<int32_t> mouseDownVertex) override
+    {
+        if (scene) TakeUndoLevel(*scene, folder, mouseDownVertex);
     }
 };
 
@@ -39,6 +48,8 @@ protected:
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
         services.messages.clear();
+        services.scene = &scene;
+        services.folder = dir.path();
     }
 
     // Presses a key the way the keyboard does: through the window.
@@ -286,6 +297,36 @@ TEST_F(MainWindow, GeosphereRebuildsTheMainElement)
     EXPECT_TRUE(form.CheckSym->isChecked());
     EXPECT_TRUE(scene.SymmetryOn);
     EXPECT_EQ(form.LabSubd->text(), "0");
+}
+
+// Subdivide takes an undo level first, so Edit > "Undo" brings the mesh back.
+TEST_F(MainWindow, SubdivideThenUndoRestoresTheMesh)
+{
+    form.SpinFreq->setValue(1);
+    form.ButGeo->click();
+    const auto before = scene.live(0).v;
+    const int32_t vertices = scene.live(0).vertices_num;
+    form.SpeedSubdivide->click();
+    EXPECT_GT(scene.live(0).vertices_num, vertices);
+    EXPECT_EQ(form.LabSubd->text(), "1");
+    EXPECT_EQ(scene.LevelCount, 4);
+    form.Undo1->trigger();
+    EXPECT_EQ(scene.LevelCount, 3);
+    ASSERT_EQ(scene.live(0).vertices_num, vertices);
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + vertices, scene.live(0).v.begin()));
+}
+
+TEST_F(MainWindow, HiddenCommandsAreNeverShownButWork)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{form.SpeedButton4, form.SpeedButton9, form.SpeedLoop,
+                                                      form.SpeedCatmull, form.SpeedCube})
+        EXPECT_FALSE(w->isVisible());
+    form.SpinFreq->setValue(0);
+    form.ButGeo->click();
+    const int32_t triangles = scene.live(0).faces_num / 3;
+    form.SpeedLoop->click();  // "Triângulo": one Loop step, no undo level
+    EXPECT_EQ(scene.live(0).faces_num / 3, 4 * triangles);
+    EXPECT_EQ(scene.LevelCount, 3);
 }
 
 TEST_F(MainWindow, TeardownKeepsOtherDatFiles)
