@@ -86,6 +86,9 @@ void placementClick(Scene& scene, const StrokeInput& input)
         const TGLCoord t = mesh->position;
         for (int j = 0, n = vertexCount(*mesh); j < n; ++j)
             for (int a = 0; a < 3; ++a) mesh->v[size_t(j)][a] += t[a];
+        // note: the centre moves with the vertices, so the mirror plane
+        // z = centro.z of a placed element still halves it.
+        for (int a = 0; a < 3; ++a) mesh->centro[a] += t[a];
         mesh->position = {0, 0, 0};
         redraw(scene, input);
     } else {

@@ -334,6 +334,7 @@ TEST_F(Stroke, PlacementClicksTurnTheViewAndBakeThePosition)
 {
     s_.PositionMode = true;
     mesh().position = {0, 1, 2};
+    mesh().centro = {0, 0, 0.5f};
     const TGLCoord p = mesh().v[0];
     PanelCentroMouseDown(s_, at(5, 5));
     EXPECT_EQ(mesh().fixapos, 1);
@@ -345,6 +346,8 @@ TEST_F(Stroke, PlacementClicksTurnTheViewAndBakeThePosition)
     EXPECT_DOUBLE_EQ(s_.ViewRotation.Z, -90);
     EXPECT_EQ(mesh().v[0], (TGLCoord{p[0], p[1] + 1, p[2] + 2}));
     EXPECT_EQ(mesh().position, (TGLCoord{0, 0, 0}));
+    // The mirror plane travels with the element.
+    EXPECT_EQ(mesh().centro, (TGLCoord{0, 1, 2.5f}));
 }
 
 }  // namespace
