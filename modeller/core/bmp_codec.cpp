@@ -10,13 +10,6 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
 
-PictureResult failure(PictureError error, const char* detail)
-{
-    PictureResult r;
-    r.error = error;
-    r.detail = detail;
-    return r;
-}
 
 void putLE16(std::string& out, size_t at, uint32_t v)
 {
@@ -53,7 +46,7 @@ std::string bmpHeader(uint32_t width, uint32_t height, size_t dataSize)
 PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse)
 {
     if (bytes.size() < kFileHeaderSize + kInfoHeaderSize)
-        return failure(PictureError::kBmpData, "short header");
+        return PictureResult::failure(PictureError::kBmpData, "short header");
     const uint8_t* info = bytes.data() + kFileHeaderSize;
     const uint32_t biSize = readLE32(info);
     const int32_t biWidth = int32_t(readLE32(info + 4));
@@ -66,22 +59,22 @@ PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
     // The colour table is read and thrown away; the pixels follow it.
     size_t pos = kFileHeaderSize + kInfoHeaderSize;
     const uint64_t paletteBytes = uint64_t(biClrUsed) * 4;
-    if (paletteBytes > bytes.size() - pos) return failure(PictureError::kBmpPalette, "short colour table");
+    if (paletteBytes > bytes.size() - pos) return PictureResult::failure(PictureError::kBmpPalette, "short colour table");
     pos += size_t(paletteBytes);
 
     // Only plain 24-bit bottom-up pictures are read.
     if (biSize != kInfoHeaderSize || biBitCount != 24 || biCompression != 0)
-        return failure(PictureError::kBmpData, "not a 24-bit uncompressed picture with a 40-byte header");
-    if (biWidth < 0 || biHeight < 0) return failure(PictureError::kBmpData, "top-down or negative size");
+        return PictureResult::failure(PictureError::kBmpData, "not a 24-bit uncompressed picture with a 40-byte header");
+    if (biWidth < 0 || biHeight < 0) return PictureResult::failure(PictureError::kBmpData, "top-down or negative size");
     if (uint32_t(biWidth) > kMaxPictureSide || uint32_t(biHeight) > kMaxPictureSide)
-        return failure(PictureError::kBmpData, "picture too large");
+        return PictureResult::failure(PictureError::kBmpData, "picture too large");
 
     const uint32_t width = uint32_t(biWidth), height = uint32_t(biHeight);
     const size_t stride = Picture::paddedRowSize(width, 3);
     const uint64_t needed = uint64_t(stride) * height;
     const uint64_t dataSize = biSizeImage != 0 ? biSizeImage : needed;
     if (dataSize > bytes.size() - pos || dataSize < needed)
-        return failure(PictureError::kBmpData, "short pixel data");
+        return PictureResult::failure(PictureError::kBmpData, "short pixel data");
 
     PictureResult r;
     r.picture.width = width;
@@ -106,7 +99,7 @@ PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
 PictureResult loadBmpFile(const std::string& fileName)
 {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(fileName, bytes)) return failure(PictureError::kBmpOpen, "cannot read the file");
+    if (!readWholeFile(fileName, bytes)) return PictureResult::failure(PictureError::kBmpOpen, "cannot read the file");
     return decodeBmp(bytes);
 }
 

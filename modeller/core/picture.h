@@ -49,6 +49,15 @@ struct PictureResult {
     std::string detail;  // the decoder's own words, when it has any (not shown to the user)
 
     bool ok() const { return error == PictureError::kNone; }
+
+    // A refused picture with the decoder's own words.
+    static PictureResult failure(PictureError error, const char* detail)
+    {
+        PictureResult r;
+        r.error = error;
+        r.detail = detail;
+        return r;
+    }
 };
 
 struct PictureMessage {

@@ -13,13 +13,6 @@ constexpr size_t kHeaderSize = 18;
 constexpr uint8_t kTypeRaw = 2;
 constexpr uint8_t kTypeRunLength = 10;
 
-PictureResult failure(PictureError error, const char* detail)
-{
-    PictureResult r;
-    r.error = error;
-    r.detail = detail;
-    return r;
-}
 
 // Writes decoded pixels one after another into the padded rows of a picture.
 class PixelCursor {
@@ -90,7 +83,7 @@ private:
 
 PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse)
 {
-    if (bytes.size() < kHeaderSize) return failure(PictureError::kTgaData, "short header");
+    if (bytes.size() < kHeaderSize) return PictureResult::failure(PictureError::kTgaData, "short header");
     const uint8_t* h = bytes.data();
     const uint8_t idLength = h[0];
     const uint8_t colorMapType = h[1];
@@ -100,13 +93,13 @@ PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
     const uint8_t depth = h[16];
 
     if (imageType != kTypeRaw && imageType != kTypeRunLength)
-        return failure(PictureError::kTgaType, "not a true-colour picture");
-    if (colorMapType != 0) return failure(PictureError::kTgaColorMapped, "colour-mapped picture");
-    if (depth != 24 && depth != 32) return failure(PictureError::kTgaDepth, "not 24 or 32 bits a pixel");
+        return PictureResult::failure(PictureError::kTgaType, "not a true-colour picture");
+    if (colorMapType != 0) return PictureResult::failure(PictureError::kTgaColorMapped, "colour-mapped picture");
+    if (depth != 24 && depth != 32) return PictureResult::failure(PictureError::kTgaDepth, "not 24 or 32 bits a pixel");
     const int bpp = depth / 8;
 
     size_t pos = kHeaderSize + idLength;
-    if (pos > bytes.size()) return failure(PictureError::kTgaData, "short image ID field");
+    if (pos > bytes.size()) return PictureResult::failure(PictureError::kTgaData, "short image ID field");
     const uint64_t pixelCount = uint64_t(width) * height;
     const size_t available = bytes.size() - pos;
     const uint8_t* src = bytes.data() + pos;
@@ -114,9 +107,9 @@ PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
     // Refuse before allocating when the file cannot possibly hold the picture:
     // a run packet of 1 + bpp bytes covers at most 128 pixels.
     if (imageType == kTypeRaw) {
-        if (pixelCount * bpp > available) return failure(PictureError::kTgaData, "short pixel data");
+        if (pixelCount * bpp > available) return PictureResult::failure(PictureError::kTgaData, "short pixel data");
     } else if ((pixelCount + 127) / 128 * (1 + bpp) > available) {
-        return failure(PictureError::kTgaData, "short run-length data");
+        return PictureResult::failure(PictureError::kTgaData, "short run-length data");
     }
 
     PictureResult r;
@@ -141,19 +134,19 @@ PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
     // Run-length packets until the picture is full; what follows is ignored.
     size_t i = 0;
     while (out.left() > 0) {
-        if (i >= available) return failure(PictureError::kTgaData, "run-length data ends early");
+        if (i >= available) return PictureResult::failure(PictureError::kTgaData, "run-length data ends early");
         const uint8_t packet = src[i++];
         const uint64_t count = (packet & 0x7F) + 1;
         if (count > out.left())
-            return failure(PictureError::kTgaData, "run-length packet overruns the picture");
+            return PictureResult::failure(PictureError::kTgaData, "run-length packet overruns the picture");
         if (packet & 0x80) {
             if (size_t(bpp) > available - i)
-                return failure(PictureError::kTgaData, "run-length data ends early");
+                return PictureResult::failure(PictureError::kTgaData, "run-length data ends early");
             out.fill(src + i, count);
             i += size_t(bpp);
         } else {
             if (count * bpp > available - i)
-                return failure(PictureError::kTgaData, "run-length data ends early");
+                return PictureResult::failure(PictureError::kTgaData, "run-length data ends early");
             out.copy(src + i, count);
             i += size_t(count * bpp);
         }
@@ -164,9 +157,9 @@ PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
 PictureResult loadTgaFile(const std::string& fileName)
 {
     std::error_code ec;
-    if (!std::filesystem::exists(fileName, ec)) return failure(PictureError::kTgaNotFound, "no such file");
+    if (!std::filesystem::exists(fileName, ec)) return PictureResult::failure(PictureError::kTgaNotFound, "no such file");
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(fileName, bytes)) return failure(PictureError::kTgaData, "cannot read the file");
+    if (!readWholeFile(fileName, bytes)) return PictureResult::failure(PictureError::kTgaData, "cannot read the file");
     return decodeTga(bytes);
 }
 
