@@ -10,7 +10,6 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
 
-
 void putLE16(std::string& out, size_t at, uint32_t v)
 {
     out[at] = char(v & 0xFF);
@@ -59,13 +58,16 @@ PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
     // The colour table is read and thrown away; the pixels follow it.
     size_t pos = kFileHeaderSize + kInfoHeaderSize;
     const uint64_t paletteBytes = uint64_t(biClrUsed) * 4;
-    if (paletteBytes > bytes.size() - pos) return PictureResult::failure(PictureError::kBmpPalette, "short colour table");
+    if (paletteBytes > bytes.size() - pos)
+        return PictureResult::failure(PictureError::kBmpPalette, "short colour table");
     pos += size_t(paletteBytes);
 
     // Only plain 24-bit bottom-up pictures are read.
     if (biSize != kInfoHeaderSize || biBitCount != 24 || biCompression != 0)
-        return PictureResult::failure(PictureError::kBmpData, "not a 24-bit uncompressed picture with a 40-byte header");
-    if (biWidth < 0 || biHeight < 0) return PictureResult::failure(PictureError::kBmpData, "top-down or negative size");
+        return PictureResult::failure(PictureError::kBmpData,
+                                      "not a 24-bit uncompressed picture with a 40-byte header");
+    if (biWidth < 0 || biHeight < 0)
+        return PictureResult::failure(PictureError::kBmpData, "top-down or negative size");
     if (uint32_t(biWidth) > kMaxPictureSide || uint32_t(biHeight) > kMaxPictureSide)
         return PictureResult::failure(PictureError::kBmpData, "picture too large");
 
@@ -99,7 +101,8 @@ PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
 PictureResult loadBmpFile(const std::string& fileName)
 {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(fileName, bytes)) return PictureResult::failure(PictureError::kBmpOpen, "cannot read the file");
+    if (!readWholeFile(fileName, bytes))
+        return PictureResult::failure(PictureError::kBmpOpen, "cannot read the file");
     return decodeBmp(bytes);
 }
 

@@ -13,7 +13,6 @@ constexpr size_t kHeaderSize = 18;
 constexpr uint8_t kTypeRaw = 2;
 constexpr uint8_t kTypeRunLength = 10;
 
-
 // Writes decoded pixels one after another into the padded rows of a picture.
 class PixelCursor {
 public:
@@ -94,8 +93,10 @@ PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
 
     if (imageType != kTypeRaw && imageType != kTypeRunLength)
         return PictureResult::failure(PictureError::kTgaType, "not a true-colour picture");
-    if (colorMapType != 0) return PictureResult::failure(PictureError::kTgaColorMapped, "colour-mapped picture");
-    if (depth != 24 && depth != 32) return PictureResult::failure(PictureError::kTgaDepth, "not 24 or 32 bits a pixel");
+    if (colorMapType != 0)
+        return PictureResult::failure(PictureError::kTgaColorMapped, "colour-mapped picture");
+    if (depth != 24 && depth != 32)
+        return PictureResult::failure(PictureError::kTgaDepth, "not 24 or 32 bits a pixel");
     const int bpp = depth / 8;
 
     size_t pos = kHeaderSize + idLength;
@@ -107,7 +108,8 @@ PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
     // Refuse before allocating when the file cannot possibly hold the picture:
     // a run packet of 1 + bpp bytes covers at most 128 pixels.
     if (imageType == kTypeRaw) {
-        if (pixelCount * bpp > available) return PictureResult::failure(PictureError::kTgaData, "short pixel data");
+        if (pixelCount * bpp > available)
+            return PictureResult::failure(PictureError::kTgaData, "short pixel data");
     } else if ((pixelCount + 127) / 128 * (1 + bpp) > available) {
         return PictureResult::failure(PictureError::kTgaData, "short run-length data");
     }
@@ -134,7 +136,8 @@ PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
     // Run-length packets until the picture is full; what follows is ignored.
     size_t i = 0;
     while (out.left() > 0) {
-        if (i >= available) return PictureResult::failure(PictureError::kTgaData, "run-length data ends early");
+        if (i >= available)
+            return PictureResult::failure(PictureError::kTgaData, "run-length data ends early");
         const uint8_t packet = src[i++];
         const uint64_t count = (packet & 0x7F) + 1;
         if (count > out.left())
@@ -157,9 +160,11 @@ PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
 PictureResult loadTgaFile(const std::string& fileName)
 {
     std::error_code ec;
-    if (!std::filesystem::exists(fileName, ec)) return PictureResult::failure(PictureError::kTgaNotFound, "no such file");
+    if (!std::filesystem::exists(fileName, ec))
+        return PictureResult::failure(PictureError::kTgaNotFound, "no such file");
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(fileName, bytes)) return PictureResult::failure(PictureError::kTgaData, "cannot read the file");
+    if (!readWholeFile(fileName, bytes))
+        return PictureResult::failure(PictureError::kTgaData, "cannot read the file");
     return decodeTga(bytes);
 }
 
