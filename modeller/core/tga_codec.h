@@ -14,7 +14,7 @@ namespace tavro {
 
 // Decodes a true-colour TGA held in memory: image type 2 (uncompressed) or
 // 10 (run-length packets, which may cross row ends), 24 or 32 bits a pixel.
-// The image ID field is skipped; the colour map specification, origin and
+// The image ID field is skipped; the colour map fields, origin and
 // descriptor are not read, so rows come out in stored order; anything after
 // the pixel data (extension area, footer) is ignored.  Gives RGB for 24
 // bits and RGBA for 32 bits.  Fails with kTgaType, kTgaColorMapped or

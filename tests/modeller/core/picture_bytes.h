@@ -64,7 +64,7 @@ inline std::string tgaHeader(uint8_t imageType, uint16_t width, uint16_t height,
     s += char(idLength);
     s += char(colorMapType);
     s += char(imageType);
-    s.append(5, '\0');  // colour map specification
+    s.append(5, '\0');  // colour map fields
     s.append(4, '\0');  // origin
     appendLE16(s, width);
     appendLE16(s, height);
