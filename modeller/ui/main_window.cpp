@@ -40,8 +40,13 @@ constexpr int kDesignClientHeight = 687;
 constexpr int kStatusHeight = 19;
 }  // namespace
 
-TFormMain::TFormMain(Scene& scene, std::string programFolder, QWidget* splash, SceneServices* services)
-    : QWidget(nullptr), scene_(scene), programFolder_(std::move(programFolder)), splash_(splash)
+TFormMain::TFormMain(Scene& scene, std::string programFolder, QWidget* splash, SceneServices* services,
+                     PreparedStart prepared)
+    : QWidget(nullptr),
+      scene_(scene),
+      programFolder_(std::move(programFolder)),
+      splash_(splash),
+      defaultModel_(std::move(prepared.defaultModel))
 {
     setObjectName("FormMain");
     setWindowTitle("Tavro 3D Modeller Beta 4.0");
@@ -56,6 +61,7 @@ TFormMain::TFormMain(Scene& scene, std::string programFolder, QWidget* splash, S
     buildLayout();
     connectHandlers();
     resize(kDesignClientWidth, MainMenu1->sizeHint().height() + kDesignClientHeight);
+    if (!prepared.geometry.isEmpty()) setGeometry(prepared.geometry);
     layoutChrome();
 
     // The window system window exists from here on, so both drawing
@@ -108,7 +114,8 @@ void TFormMain::FormCreate()
     }
 
     // The default model.
-    LoadObject(s, folder / kDefaultModelName, kLoadModelFile, folder);
+    if (defaultModel_.valid()) LoadObject(s, defaultModel_.get(), folder);
+    else LoadObject(s, folder / kDefaultModelName, kLoadModelFile, folder);
     TrimWorkingSet();
     s.HalfVertexCount = int32_t(Round(s.live(0).vertices_num / 2.0));
 
