@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QWindow>
 
 #include "forms.h"
@@ -88,6 +89,7 @@ void TFormMain::FormCreate()
 {
     Scene& s = scene_;
     const std::filesystem::path folder = programFolder_;
+    creating_ = true;
 
     // 3D view context and its font.
     PanelCentro->setPixelFormat(kViewPixelFormat);
@@ -140,6 +142,7 @@ void TFormMain::FormCreate()
 
     delete splash_;
     splash_ = nullptr;
+    creating_ = false;
 }
 
 void TFormMain::clearEditorSurface()
@@ -226,6 +229,18 @@ void TFormMain::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     FormPaint();
+}
+
+void TFormMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The creation's own frame predates its last steps (clear colour, depth
+    // test, lighting); the view is first seen with a frame drawn in the
+    // state every later redraw has.
+    if (!shown_) {
+        shown_ = true;
+        redraw();
+    }
 }
 
 void TFormMain::FormPaint()

@@ -317,6 +317,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -361,6 +362,8 @@ private:
     TFormAbout* FormAbout = nullptr;
     std::set<int> keysDown_;
     bool destroyed_ = false;
+    bool creating_ = false;  // FormCreate is running
+    bool shown_ = false;     // the window was shown once
     int redrawCount_ = 0;
     int framesDrawn_ = 0;
 };
