@@ -9,10 +9,14 @@
 // wait set to 0.  It takes "process start" from the kernel's start time of
 // the process (/proc/self/stat) and stops at the first composed frame after
 // the window is shown (QOpenGLWidget::frameSwapped), then prints the time and
-// its resident set, and also the time from the end of the (skipped) splash
-// wait to that frame (counter after_splash_ms: the target's figure).  The program folder is a copy of build/bin with the
-// default model "ball6.rvx" (a frequency-6 geosphere written by our own
-// model writer when the build has none yet).  The peer, measured in the
+// its resident set, and also the time from the end of the splash wait to
+// that frame (counter after_splash_ms: the target's figure).  The wait is
+// spent loading the system's OpenGL, with the default model read on a thread
+// meanwhile, and only the rest of it is slept: with the wait at 0 that work
+// still runs (it counts in the total, not in after_splash_ms); with the real
+// 1500 ms it is hidden under the splash.  The program folder is a copy of
+// build/bin with the default model "ball6.rvx" (a frequency-6 geosphere
+// written by our own model writer when the build has none yet).  The peer, measured in the
 // same run, is the same program with --bare: an empty window with one GL
 // surface, the floor of any Qt GL program here.
 #include <benchmark/benchmark.h>

@@ -464,23 +464,59 @@ void commit(Scene& scene, int kind, const std::filesystem::path& programFolder, 
 
 enum class LoadStatus { Read, UnknownFormat, Failed };
 
-LoadStatus loadOnce(Scene& scene, const std::filesystem::path& fileName, int kind,
-                    const std::filesystem::path& programFolder)
+}  // namespace
+
+// Everything of one load that needs no scene: the counts and the staged
+// groups, or how far the reading got before it failed.
+struct ModelReading {
+    std::filesystem::path fileName;
+    int kind = kLoadModelFile;
+    bool counted = false;  // the counting pass finished: the scene's slots grow
+    LoadStatus status = LoadStatus::Failed;
+    Counts counts;
+    std::vector<Staged> staged;
+};
+
+void ModelReadingDeleter::operator()(ModelReading* r) const { delete r; }
+
+PreparedModel ReadModelFile(const std::filesystem::path& fileName, int kind, int adjWidth)
 {
+    PreparedModel r(new ModelReading);
+    r->fileName = fileName;
+    r->kind = kind;
     try {
         ModelLineReader in(fileName);
         LineKind lineKind;
-        Counts counts = countPass(in, lineKind);
-        const int groups = int(counts.groups.size());
-        growSlots(scene, counts.gLines, groups);
-        if (counts.unknownFormat) return LoadStatus::UnknownFormat;
-
-        std::vector<Staged> staged = stage(counts, counts.gLines > 0, kind);
+        r->counts = countPass(in, lineKind);
+        r->counted = true;
+        if (r->counts.unknownFormat) {
+            r->status = LoadStatus::UnknownFormat;
+            return r;
+        }
+        r->staged = stage(r->counts, r->counts.gLines > 0, kind);
         in.rewind();
-        readPass(in, lineKind, counts, staged, scene.AdjWidth);
-        localizeCorners(counts, staged);
-        finishAdjacency(scene, kind, staged);
-        commit(scene, kind, programFolder, staged);
+        readPass(in, lineKind, r->counts, r->staged, adjWidth);
+        localizeCorners(r->counts, r->staged);
+        r->status = LoadStatus::Read;
+    } catch (const LoadFailure&) {
+    } catch (const std::exception&) {
+    }
+    if (r->status != LoadStatus::Read) r->staged.clear();
+    return r;
+}
+
+namespace {
+
+// Puts a reading into the scene: the slots grow as soon as the file was
+// counted (also when the reading failed after that), the meshes change only
+// when the whole file was read.
+LoadStatus applyReading(Scene& scene, ModelReading& r, const std::filesystem::path& programFolder)
+{
+    try {
+        if (r.counted) growSlots(scene, r.counts.gLines, int(r.counts.groups.size()));
+        if (r.status != LoadStatus::Read) return r.status;
+        finishAdjacency(scene, r.kind, r.staged);
+        commit(scene, r.kind, programFolder, r.staged);
         return LoadStatus::Read;
     } catch (const LoadFailure&) {
     } catch (const std::exception&) {
@@ -488,15 +524,19 @@ LoadStatus loadOnce(Scene& scene, const std::filesystem::path& fileName, int kin
     return LoadStatus::Failed;
 }
 
-}  // namespace
-
-int LoadObject(Scene& scene, const std::filesystem::path& fileName, int kind,
-               const std::filesystem::path& programFolder)
+LoadStatus loadOnce(Scene& scene, const std::filesystem::path& fileName, int kind,
+                    const std::filesystem::path& programFolder)
 {
-    // The first failure falls back to the default model, read once.
+    const PreparedModel r = ReadModelFile(fileName, kind, scene.AdjWidth);
+    return applyReading(scene, *r, programFolder);
+}
+
+// The first failure falls back to the default model, read once.
+int loadWithFallback(Scene& scene, PreparedModel first, const std::filesystem::path& programFolder)
+{
     for (int attempt = 0; attempt < 2; ++attempt) {
         const LoadStatus status =
-            attempt == 0 ? loadOnce(scene, fileName, kind, programFolder)
+            attempt == 0 ? applyReading(scene, *first, programFolder)
                          : loadOnce(scene, programFolder / kDefaultModelName, kLoadModelFile, programFolder);
         if (status == LoadStatus::Read) return attempt == 0 ? 1 : 0;
         if (status == LoadStatus::UnknownFormat) {
@@ -506,6 +546,20 @@ int LoadObject(Scene& scene, const std::filesystem::path& fileName, int kind,
         scene.services->showErrorDialog(kLoadErrorMessage, DialogButton::Ok);
     }
     return 0;
+}
+
+}  // namespace
+
+int LoadObject(Scene& scene, const std::filesystem::path& fileName, int kind,
+               const std::filesystem::path& programFolder)
+{
+    return loadWithFallback(scene, ReadModelFile(fileName, kind, scene.AdjWidth), programFolder);
+}
+
+int LoadObject(Scene& scene, PreparedModel prepared, const std::filesystem::path& programFolder)
+{
+    if (!prepared) prepared = ReadModelFile(programFolder / kDefaultModelName, kLoadModelFile, scene.AdjWidth);
+    return loadWithFallback(scene, std::move(prepared), programFolder);
 }
 
 namespace {

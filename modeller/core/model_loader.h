@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "scene.h"
@@ -36,6 +37,25 @@ inline constexpr int kMaxGroups = 256;
 // load leaves the previous (drawable) scene.  Returns 1 when the file was read.
 int LoadObject(Scene& scene, const std::filesystem::path& fileName, int kind,
                const std::filesystem::path& programFolder);
+
+// A file read by ReadModelFile, not yet put into a scene.
+struct ModelReading;
+struct ModelReadingDeleter {
+    void operator()(ModelReading* r) const;
+};
+using PreparedModel = std::unique_ptr<ModelReading, ModelReadingDeleter>;
+
+// The part of LoadObject's reading that needs no scene: opens, counts and
+// parses the file (`adjWidth`, the scene's `AdjWidth`, only sizes the
+// adjacency storage ahead).  Touches nothing shared, so it may run on
+// another thread while the window is being made; failures are kept for
+// LoadObject to report.  Never throws.
+PreparedModel ReadModelFile(const std::filesystem::path& fileName, int kind, int adjWidth);
+
+// LoadObject with its first attempt already read: the same effects, messages
+// and fallback as LoadObject(scene, fileName, kind, programFolder) with the
+// reading's file and kind (no reading: the default model's).
+int LoadObject(Scene& scene, PreparedModel prepared, const std::filesystem::path& programFolder);
 
 // File > "Open" after the dialog, without the window's own steps: drops the
 // undo levels (LevelCount 3, element 0 back to three levels), reads the file

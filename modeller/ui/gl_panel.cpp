@@ -49,6 +49,9 @@ bool TGLPanel::ensureContext()
     // also while it is hidden.
     QResizeEvent ev(size(), QSize());
     QOpenGLWidget::event(&ev);
+    // The widget has seen its size: showing it must not send the same
+    // resize again, which would make the framebuffer and its frame anew.
+    setAttribute(Qt::WA_PendingResizeEvent, false);
     return isValid();
 }
 

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QWindow>
 
 #include "forms.h"
@@ -40,8 +41,13 @@ constexpr int kDesignClientHeight = 687;
 constexpr int kStatusHeight = 19;
 }  // namespace
 
-TFormMain::TFormMain(Scene& scene, std::string programFolder, QWidget* splash, SceneServices* services)
-    : QWidget(nullptr), scene_(scene), programFolder_(std::move(programFolder)), splash_(splash)
+TFormMain::TFormMain(Scene& scene, std::string programFolder, QWidget* splash, SceneServices* services,
+                     PreparedStart prepared)
+    : QWidget(nullptr),
+      scene_(scene),
+      programFolder_(std::move(programFolder)),
+      splash_(splash),
+      defaultModel_(std::move(prepared.defaultModel))
 {
     setObjectName("FormMain");
     setWindowTitle("Tavro 3D Modeller Beta 4.0");
@@ -56,6 +62,7 @@ TFormMain::TFormMain(Scene& scene, std::string programFolder, QWidget* splash, S
     buildLayout();
     connectHandlers();
     resize(kDesignClientWidth, MainMenu1->sizeHint().height() + kDesignClientHeight);
+    if (!prepared.geometry.isEmpty()) setGeometry(prepared.geometry);
     layoutChrome();
 
     // The window system window exists from here on, so both drawing
@@ -82,6 +89,7 @@ void TFormMain::FormCreate()
 {
     Scene& s = scene_;
     const std::filesystem::path folder = programFolder_;
+    creating_ = true;
 
     // 3D view context and its font.
     PanelCentro->setPixelFormat(kViewPixelFormat);
@@ -108,7 +116,8 @@ void TFormMain::FormCreate()
     }
 
     // The default model.
-    LoadObject(s, folder / kDefaultModelName, kLoadModelFile, folder);
+    if (defaultModel_.valid()) LoadObject(s, defaultModel_.get(), folder);
+    else LoadObject(s, folder / kDefaultModelName, kLoadModelFile, folder);
     TrimWorkingSet();
     s.HalfVertexCount = int32_t(Round(s.live(0).vertices_num / 2.0));
 
@@ -133,6 +142,7 @@ void TFormMain::FormCreate()
 
     delete splash_;
     splash_ = nullptr;
+    creating_ = false;
 }
 
 void TFormMain::clearEditorSurface()
@@ -219,6 +229,18 @@ void TFormMain::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     FormPaint();
+}
+
+void TFormMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The creation's own frame predates its last steps (clear colour, depth
+    // test, lighting); the view is first seen with a frame drawn in the
+    // state every later redraw has.
+    if (!shown_) {
+        shown_ = true;
+        redraw();
+    }
 }
 
 void TFormMain::FormPaint()

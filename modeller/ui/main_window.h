@@ -10,7 +10,9 @@
 
 #include <QWidget>
 #include <QPoint>
+#include <QRect>
 #include <array>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include "dialogs.h"
 #include "panel.h"
 #include "mesh_utils.h"
+#include "model_loader.h"
 #include "scene.h"
 #include "stroke.h"
 
@@ -45,6 +48,18 @@ class UiServices;
 class TFormAbout;
 class TFormCria;
 
+// What the start-up makes ready for the main window's creation while the
+// splash shows.
+struct PreparedStart {
+    // Where the window will be shown (a maximized start: the screen's free
+    // area); the window takes it before its creation, so the surfaces and
+    // the first frame get their final size at once.  Empty: the design size.
+    QRect geometry;
+    // The default model being read (ReadModelFile of the program folder's
+    // default model, kind 1); not valid: the creation reads it itself.
+    std::future<PreparedModel> defaultModel;
+};
+
 class TFormMain : public QWidget {
     Q_OBJECT
 public:
@@ -53,9 +68,10 @@ public:
     // must outlive the window; `programFolder` ends with '/'; `splash`, when
     // given, is freed as the creation's last step.  `services`, when given,
     // replaces the window's own message boxes, progress window and array
-    // binding (tests pass fakes); it must outlive the window.
+    // binding (tests pass fakes); it must outlive the window.  `prepared`
+    // holds what the start-up made ready for the creation.
     TFormMain(Scene& scene, std::string programFolder, QWidget* splash = nullptr,
-              SceneServices* services = nullptr);
+              SceneServices* services = nullptr, PreparedStart prepared = {});
     ~TFormMain() override;
 
     Scene& scene() { return scene_; }
@@ -301,6 +317,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -339,11 +356,14 @@ private:
     Scene& scene_;
     std::string programFolder_;
     QWidget* splash_ = nullptr;
+    std::future<PreparedModel> defaultModel_;  // read ahead by the start-up, taken by the creation
     std::unique_ptr<UiServices> ownServices_;
     SceneServices* services_ = nullptr;
     TFormAbout* FormAbout = nullptr;
     std::set<int> keysDown_;
     bool destroyed_ = false;
+    bool creating_ = false;  // FormCreate is running
+    bool shown_ = false;     // the window was shown once
     int redrawCount_ = 0;
     int framesDrawn_ = 0;
 };

@@ -72,8 +72,10 @@ void TFormMain::connectHandlers()
     connect(A1, &QAction::triggered, this, [this] { A1Click(); });
     connect(Import1, &QAction::triggered, this, [this] { Import1Click(); });
     connect(Export1, &QAction::triggered, this, [this] { Export1Click(); });
-    // A new framebuffer starts empty: draw the view into it again.
+    // A new framebuffer starts empty: draw the view into it again (during
+    // the creation its first frame is still to come).
     PanelCentro->onFramebufferReset = [this] {
+        if (creating_) return;
         redraw();
         for (int e = 0; e <= scene_.LastElement; ++e) refreshScreenPoints(e);
     };

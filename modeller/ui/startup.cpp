@@ -1,14 +1,36 @@
 #include "startup.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QScreen>
 #include <QThread>
+#include <future>
+#include <system_error>
 
 #include "auric_style.h"
 #include "forms.h"
 #include "main_window.h"
+#include "model_loader.h"
 
 namespace tavro {
+
+namespace {
+
+// Loads and starts the system's OpenGL (driver libraries, its worker
+// threads) with a throwaway context, so the main window's surfaces later
+// find it running.  Nothing is shown.
+void warmUpOpenGL()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface)) return;
+    context.doneCurrent();
+}
+
+}  // namespace
 
 std::string executableFolder() { return QCoreApplication::applicationDirPath().toStdString() + "/"; }
 
@@ -16,6 +38,19 @@ std::unique_ptr<Modeller> startModeller(QApplication& app, const StartupOptions&
 {
     const std::string folder = options.programFolder.empty() ? executableFolder() : options.programFolder;
     const QString qFolder = QString::fromStdString(folder);
+    auto m = std::make_unique<Modeller>();
+    m->scene = std::make_unique<Scene>();
+
+    // The default model is read on a thread of its own from now until the
+    // main window's creation puts it into the scene (without a thread the
+    // creation reads it itself).
+    PreparedStart prepared;
+    try {
+        prepared.defaultModel = std::async(std::launch::async, ReadModelFile,
+                                           std::filesystem::path(folder) / kDefaultModelName, kLoadModelFile,
+                                           int(m->scene->AdjWidth));
+    } catch (const std::system_error&) {
+    }
 
     // The splash is shown and painted at once, then stays for a moment.
     auto* splash = new TFormSplash(qFolder);
@@ -23,27 +58,30 @@ std::unique_ptr<Modeller> startModeller(QApplication& app, const StartupOptions&
     app.processEvents();
     splash->repaint();
     app.processEvents();
-    if (options.splashMilliseconds > 0) QThread::msleep(unsigned(options.splashMilliseconds));
+    // The wait is spent on work that shows nothing; what is left of it is slept.
+    QElapsedTimer wait;
+    wait.start();
+    warmUpOpenGL();
+    const qint64 left = options.splashMilliseconds - wait.elapsed();
+    if (left > 0) QThread::msleep(unsigned(left));
     const auto splashDone = std::chrono::steady_clock::now();
 
     QCoreApplication::setApplicationName("Tavro 3D Modeller Beta 4.0");
     applyAuricStyle(app);
 
-    auto m = std::make_unique<Modeller>();
     m->splashDone = splashDone;
-    m->scene = std::make_unique<Scene>();
+    // Without a window manager nobody maximizes: a maximized start takes the
+    // screen's free area, given before creation so nothing is sized twice.
+    if (options.maximized)
+        if (QScreen* screen = QGuiApplication::primaryScreen()) prepared.geometry = screen->availableGeometry();
     // The main window's creation frees the splash as its last step.
-    m->FormMain = std::make_unique<TFormMain>(*m->scene, folder, splash);
+    m->FormMain = std::make_unique<TFormMain>(*m->scene, folder, splash, nullptr, std::move(prepared));
     m->FormAbout = new TFormAbout(qFolder, m->FormMain.get());
     m->FormCria = new TFormCria(m->FormMain.get());
     m->FormMain->setAboutWindow(m->FormAbout);
     m->FormMain->setProgressWindow(m->FormCria);
 
-    if (options.maximized) {
-        // Without a window manager nobody maximizes: take the screen's free area first.
-        if (QScreen* screen = m->FormMain->screen()) m->FormMain->setGeometry(screen->availableGeometry());
-        m->FormMain->showMaximized();
-    }
+    if (options.maximized) m->FormMain->showMaximized();
     else m->FormMain->show();
     return m;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -359,6 +360,58 @@ TEST_F(LoaderTest, OpenAndImportFinishTheScene)
     EXPECT_FALSE(scene.SymmetryOn);
     EXPECT_EQ(scene.HalfVertexCount, 2);
     EXPECT_EQ(corners(), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+}
+
+// A file read ahead (on another thread at start-up) and put into the scene
+// later gives what reading it in place gives: the same meshes, slots,
+// messages and fallback, whatever width the reading sized its rows for.
+TEST_F(LoaderTest, ReadingAheadMatchesReadingInPlace)
+{
+    dir.write(kDefaultModelName, kTinyDefault);
+    const std::string v3 = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    struct Case {
+        const char* name;
+        std::string text;  // empty: no such file
+        int kind;
+        int aheadWidth;  // the AdjWidth the reading ahead sized its rows for
+        int elements;    // ElementCount after it: slots grow once a file was counted
+    } cases[] = {
+        {"two groups", "g A \n" + v3 + "f 1 2 3\ng B \n" + v3 + "f 4 5 6\n", kLoadObj, 6, 2},
+        {"other width hint", "g A \n" + v3 + "f 1 2 3\ng B \n" + v3 + "f 4 5 6\n", kLoadObj, 2, 2},
+        {"model file with rows", kTinyDefault, kLoadModelFile, 6, 1},
+        {"model file, other width hint", std::string(kTinyDefault) + "a 0 1 2 0 1 2 0\n", kLoadModelFile, 1, 1},
+        {"unknown format", "v 0 0 0\nvp 0.5 0.5\n", kLoadObj, 6, 1},
+        {"fails after counting three groups", "g A \n" + v3 + "g B \n" + v3 + "g C \nf 1 2 9\n", kLoadObj, 6, 3},
+        {"missing file", "", kLoadModelFile, 6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = c.text.empty() ? dir.file("none") : dir.write("in.file", c.text);
+        ModelFileServices inPlaceServices, aheadServices;
+        Scene inPlace = test::modelStartupScene(inPlaceServices);
+        Scene ahead = test::modelStartupScene(aheadServices);
+        const int r1 = LoadObject(inPlace, file, c.kind, dir.path());
+        const int r2 = LoadObject(ahead, ReadModelFile(file, c.kind, c.aheadWidth), dir.path());
+        EXPECT_EQ(r1, r2);
+        EXPECT_EQ(inPlaceServices.messages, aheadServices.messages);
+        EXPECT_EQ(inPlace.ElementCount, c.elements);
+        EXPECT_EQ(ahead.ElementCount, c.elements);
+        EXPECT_EQ(inPlace.LastElement, ahead.LastElement);
+        EXPECT_EQ(inPlace.AdjWidth, ahead.AdjWidth);
+        ASSERT_EQ(inPlace.Geospheres.size(), ahead.Geospheres.size());
+        for (int e = 0; e <= inPlace.LastElement; ++e) {
+            const TGeosphera& a = inPlace.live(e);
+            const TGeosphera& b = ahead.live(e);
+            EXPECT_EQ(a.nome, b.nome);
+            EXPECT_EQ(a.tipo, b.tipo);
+            EXPECT_EQ(a.v, b.v);
+            EXPECT_EQ(a.vn, b.vn);
+            EXPECT_EQ(a.f, b.f);
+            ASSERT_EQ(a.adj.size(), b.adj.size());
+            for (size_t r = 0; r < a.adj.size(); ++r)
+                EXPECT_TRUE(std::equal(a.adj[r].begin(), a.adj[r].end(), b.adj[r].begin(), b.adj[r].end()));
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,6 +87,34 @@ TEST_F(MainWindow, StartsWithTheDefaultsAndTheMissingModelPath)
     EXPECT_EQ(s.TexturePixels[0][0].size(), size_t(f.PanelCentroTex->pixelWidth()) * f.PanelCentroTex->pixelHeight() * 3);
     EXPECT_EQ(s.services, &fake);
     EXPECT_GE(f.redrawCount(), 1);  // the first frame
+}
+
+// A window given its final geometry before creation draws at that size from
+// the start, and the frame first seen is drawn with the whole start-up state:
+// the grey clear colour and the view's own proportions.
+TEST(MainWindowStart, TakesItsGeometryBeforeCreationAndShowsAFullFrame)
+{
+    test::TempDir empty;
+    Scene s;
+    FakeServices fake;
+    PreparedStart prepared;
+    prepared.geometry = QRect(0, 0, 900, 700);
+    TFormMain f(s, empty.path().string() + "/", nullptr, &fake, std::move(prepared));
+    EXPECT_EQ(f.size(), QSize(900, 700));
+    EXPECT_EQ(f.PanelCentro->width(), 900);
+    const int framesAtCreation = f.framesDrawn();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_EQ(f.size(), QSize(900, 700));
+    EXPECT_EQ(f.framesDrawn(), framesAtCreation + 1);  // one frame at the first show, no framebuffer anew
+    const double halfW = std::round(f.PanelCentro->pixelWidth() / 2.0);
+    const double halfH = std::round(f.PanelCentro->pixelHeight() / 2.0);
+    EXPECT_NEAR(s.FrustumWidth, s.FrustumHeight * halfW / halfH, 1e-9);
+    const QImage frame = f.PanelCentro->grabFramebuffer();
+    const QColor corner = frame.pixelColor(frame.width() - 5, frame.height() - 5);
+    EXPECT_NEAR(corner.red(), 38, 2);  // clear colour 0.15
+    EXPECT_NEAR(corner.green(), 38, 2);
+    EXPECT_NEAR(corner.blue(), 38, 2);
 }
 
 TEST_F(MainWindow, BrushKeysSelectAndRedrawUnlessShift)
