@@ -79,6 +79,7 @@ size_t LzCompress(const uint8_t* source, size_t n, uint8_t* block)
         store16(out + 2, uint16_t(n >> 15));
         out += 4;
     }
+    uint8_t* const blockEnd = block + LzCompressBound(n);
 
     // Each slot holds a position (low half) and the four bytes found there
     // (high half), for the quick check.  note: positions fit 32 bits because
@@ -87,73 +88,83 @@ size_t LzCompress(const uint8_t* source, size_t n, uint8_t* block)
     std::array<uint64_t, kSlots> slots;
     slots.fill(kNoPosition);
 
-    uint8_t* control = out;  // the open group's control word
-    uint32_t controlBits = 0;
-    unsigned token = 0;      // tokens in the open group
-    out += 4;
-    // Closes a token: opens a new group after the 32nd.
-    auto nextToken = [&] {
-        if (++token == kGroupTokens) {
-            store32(control, controlBits);
-            control = out;
-            controlBits = 0;
-            token = 0;
-            out += 4;
-        }
-    };
-
+    // Tokens are chosen at the positions below `end`; the rest are literals.
+    const size_t end = n >= kTailBytes ? n - kTailBytes + 1 : 0;
     size_t p = 0;
-    if (n >= kTailBytes) {
-        const size_t last = n - kTailBytes;
-        while (p <= last) {
-            const uint32_t x = load32(source + p);
-            const uint32_t h = slotOf(x);
-            const uint64_t previous = slots[h];
-            slots[h] = uint64_t(x) << 32 | p;
-            const uint32_t previousValue = uint32_t(previous >> 32);
-            const uint32_t q32 = uint32_t(previous);
-            if (((previousValue ^ x) & 0xFFFFFF) == 0 && int64_t(p) - int64_t(q32) > 2) {
-                // Match: the first three bytes agree; extend while bytes agree.
-                const size_t q = q32;
-                const size_t maxLength = std::min(kMaxMatch, n - p - 1);
-                size_t length = kMinMatch;
-                for (;;) {
-                    if (length + 8 <= maxLength) {
-                        const uint64_t diff = load64(source + q + length) ^ load64(source + p + length);
-                        if (diff == 0) {
-                            length += 8;
-                            continue;
-                        }
-                        length += size_t(std::countr_zero(diff)) / 8;
-                        break;
+    for (;;) {
+        uint8_t* const control = out;
+        out += 4;
+        uint32_t controlBits = 0;
+        unsigned token = 0;  // tokens in this group
+        while (token < kGroupTokens && p < end) {
+            // Literals up to the next match, the group's end or `end`.  Every
+            // position is entered; most of them (in geometry, nearly all) stay
+            // literals, so this loop carries the coder's speed.
+            const size_t runStart = p;
+            const size_t stop = std::min(p + (kGroupTokens - token), end);
+            uint32_t h = 0;
+            uint64_t previous = 0;
+            for (; p < stop; ++p) {
+                const uint32_t x = load32(source + p);
+                h = slotOf(x);
+                previous = slots[h];
+                slots[h] = uint64_t(x) << 32 | p;
+                // Match: the first three bytes agree and the source lies 3 or more bytes back.
+                if ((((previous >> 32) ^ x) & 0xFFFFFF) == 0 && int64_t(p) - int64_t(uint32_t(previous)) > 2) break;
+            }
+            const size_t run = p - runStart;
+            if (runStart + kGroupTokens <= n && out + kGroupTokens <= blockEnd) {
+                std::memcpy(out, source + runStart, kGroupTokens);  // the bytes past the run are rewritten
+            } else {
+                std::memcpy(out, source + runStart, run);
+            }
+            out += run;
+            token += unsigned(run);
+            if (p == stop) break;
+
+            // The match at p: extend it while bytes agree.
+            const size_t q = uint32_t(previous);
+            const size_t maxLength = std::min(kMaxMatch, n - p - 1);
+            size_t length = kMinMatch;
+            for (;;) {
+                if (length + 8 <= maxLength) {
+                    const uint64_t diff = load64(source + q + length) ^ load64(source + p + length);
+                    if (diff == 0) {
+                        length += 8;
+                        continue;
                     }
-                    while (length < maxLength && source[q + length] == source[p + length]) ++length;
+                    length += size_t(std::countr_zero(diff)) / 8;
                     break;
                 }
-                controlBits |= 1u << token;
-                if (length <= kShortMatch) {
-                    store16(out, uint16_t(h << 4 | (length - 2)));
-                    out += 2;
-                } else {
-                    store16(out, uint16_t(h << 4));
-                    out[2] = uint8_t(length - 18);
-                    out += 3;
-                }
-                p += length;
-            } else {
-                *out++ = uint8_t(x);  // the byte at p
-                ++p;
+                while (length < maxLength && source[q + length] == source[p + length]) ++length;
+                break;
             }
-            nextToken();
+            controlBits |= 1u << token;
+            ++token;
+            if (length <= kShortMatch) {
+                store16(out, uint16_t(h << 4 | (length - 2)));
+                out += 2;
+            } else {
+                store16(out, uint16_t(h << 4));
+                out[2] = uint8_t(length - 18);
+                out += 3;
+            }
+            p += length;
         }
+        if (p >= end) {
+            // The tail: literals only.
+            const size_t run = std::min(size_t(kGroupTokens - token), n - p);
+            std::memcpy(out, source + p, run);
+            out += run;
+            p += run;
+            token += unsigned(run);
+        }
+        store32(control, controlBits);
+        // A full group is followed by another control word, also at the end.
+        if (token < kGroupTokens) break;
     }
-    // The tail: literals only.
-    while (p < n) {
-        *out++ = source[p++];
-        nextToken();
-    }
-    store32(control, controlBits);
-    assert(size_t(out - block) <= LzCompressBound(n));
+    assert(p == n);
+    assert(out <= blockEnd);
     return size_t(out - block);
 }
 
@@ -196,15 +207,30 @@ LzError LzDecompress(std::span<const uint8_t> block, std::span<uint8_t> output)
     size_t d = 0;       // bytes decoded
     size_t hashed = 0;  // positions below this one are entered (or lie inside a match)
 
-    // Enters the token starts from `hashed` up to and including `upTo`;
-    // each needs its three bytes decoded.
-    // note: a word load at p reads p[3] too, which the hash ignores; it is
-    // used while p[3] lies inside the output.
-    const size_t wordEnd = n >= 4 ? n - 3 : 0;  // positions below this can load a word
+    // Enters the token starts from `hashed` up to and including `upTo`, whose
+    // three bytes are all decoded.  At most a few positions: the loops over
+    // runs of literals below take the rest.
     auto enterUpTo = [&](size_t upTo) {
-        const size_t fastEnd = std::min(upTo + 1, wordEnd);
-        for (; hashed < fastEnd; ++hashed) slotPosition[slotOf(load32(out + hashed))] = uint32_t(hashed);
         for (; hashed <= upTo; ++hashed) slotPosition[slotOf(load24(out + hashed))] = uint32_t(hashed);
+    };
+    // Enters the positions first .. first + count - 1 of a run of literals
+    // from their copy in the input, `literals`, which holds count + 3 bytes.
+    // One 8-byte load gives the windows of six positions.
+    auto enterRun = [&](const uint8_t* literals, size_t first, size_t count) {
+        uint32_t* const slots = slotPosition.data();
+        const uint32_t base = uint32_t(first);
+        size_t k = 0;
+        for (; k + 6 <= count; k += 6) {
+            const uint64_t x = load64(literals + k);
+            const uint64_t y = x ^ (x >> 12);
+            slots[y & (kSlots - 1)] = base + uint32_t(k);
+            slots[(y >> 8) & (kSlots - 1)] = base + uint32_t(k) + 1;
+            slots[(y >> 16) & (kSlots - 1)] = base + uint32_t(k) + 2;
+            slots[(y >> 24) & (kSlots - 1)] = base + uint32_t(k) + 3;
+            slots[(y >> 32) & (kSlots - 1)] = base + uint32_t(k) + 4;
+            slots[(y >> 40) & (kSlots - 1)] = base + uint32_t(k) + 5;
+        }
+        for (; k < count; ++k) slots[slotOf(load32(literals + k))] = base + uint32_t(k);
     };
 
     for (;;) {
@@ -214,6 +240,17 @@ LzError LzDecompress(std::span<const uint8_t> block, std::span<uint8_t> output)
         const uint32_t control = load32(in);
         in += 4;
         if (in == inEnd) break;
+        if (control == 0 && inEnd - in > ptrdiff_t(kGroupTokens) && n - d >= kGroupTokens) {
+            // A group of 32 literals, with input to spare: the common case
+            // in content that packs badly.
+            std::memcpy(out + d, in, kGroupTokens);
+            if (hashed < d) enterUpTo(d - 1);  // at most the two positions before the run
+            enterRun(in, d, kGroupTokens - 2);  // its loads stay inside the 32 literals
+            in += kGroupTokens;
+            d += kGroupTokens;
+            hashed = d - 2;
+            continue;
+        }
         unsigned i = 0;
         while (i < kGroupTokens) {
             const uint32_t rest = control >> i;
@@ -222,7 +259,11 @@ LzError LzDecompress(std::span<const uint8_t> block, std::span<uint8_t> output)
                 size_t run = rest == 0 ? kGroupTokens - i : size_t(std::countr_zero(rest));
                 run = std::min(run, size_t(inEnd - in));
                 if (run > n - d) return LzError::Overrun;
-                std::memcpy(out + d, in, run);
+                if (size_t(inEnd - in) >= kGroupTokens && n - d >= kGroupTokens) {
+                    std::memcpy(out + d, in, kGroupTokens);  // later tokens rewrite the bytes past the run
+                } else {
+                    std::memcpy(out + d, in, run);
+                }
                 const uint8_t* const literals = in;
                 const size_t first = d;
                 in += run;
@@ -234,13 +275,16 @@ LzError LzDecompress(std::span<const uint8_t> block, std::span<uint8_t> output)
                 if (d >= 3) {
                     const size_t upTo = d - 3;
                     if (hashed < first) enterUpTo(std::min(upTo, first - 1));
-                    // Word loads stay inside the block.
-                    const size_t available = size_t(inEnd - literals);
-                    const size_t fastEnd = std::min(upTo + 1, available >= 4 ? first + available - 3 : first);
-                    for (; hashed < fastEnd; ++hashed) {
-                        slotPosition[slotOf(load32(literals + (hashed - first)))] = uint32_t(hashed);
+                    if (hashed <= upTo) {
+                        // Word loads stay inside the block.
+                        const size_t available = size_t(inEnd - literals);
+                        const size_t wordEnd = std::min(upTo + 1, available >= 4 ? first + available - 3 : first);
+                        if (hashed < wordEnd) {
+                            enterRun(literals + (hashed - first), hashed, wordEnd - hashed);
+                            hashed = wordEnd;
+                        }
+                        enterUpTo(upTo);
                     }
-                    enterUpTo(upTo);
                 }
             } else {
                 if (inEnd - in < 2) return LzError::Truncated;
