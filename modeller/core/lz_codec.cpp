@@ -22,6 +22,11 @@ constexpr size_t kTailBytes = 11;   // the last bytes are always literals
 constexpr size_t kGroupTokens = 32;
 // A 3-byte match token yields at most 273 bytes: no block expands further.
 constexpr size_t kMaxExpansion = kMaxMatch / 3;
+// Room that lets the decoder take a whole group without bound checks: the
+// group's longest input (32 three-byte matches) plus the fixed-size reads of
+// a literal run, and its longest output plus the fixed-size writes.
+constexpr size_t kFastInput = kGroupTokens * 3 + 40;
+constexpr size_t kFastOutput = kGroupTokens * kMaxMatch + 32;
 
 inline uint32_t load32(const uint8_t* p)
 {
@@ -202,7 +207,7 @@ LzError LzDecompress(std::span<const uint8_t> block, std::span<uint8_t> output)
     if (n > size_t(inEnd - in) * kMaxExpansion) return LzError::TooLong;
 
     uint8_t* const out = output.data();
-    std::array<uint32_t, kSlots> slotPosition;
+    std::array<uint32_t, kSlots + 1> slotPosition;  // and a spare slot
     slotPosition.fill(kNoPosition);
     size_t d = 0;       // bytes decoded
     size_t hashed = 0;  // positions below this one are entered (or lie inside a match)
@@ -233,6 +238,56 @@ LzError LzDecompress(std::span<const uint8_t> block, std::span<uint8_t> output)
         for (; k < count; ++k) slots[slotOf(load32(literals + k))] = base + uint32_t(k);
     };
 
+    // The same for at most 30 positions whose input holds 38 bytes, in a
+    // fixed number of steps of six: the entries past `count` go to a spare
+    // slot that no token names, so the run's length costs no branch.
+    auto enterShortRun = [&](const uint8_t* literals, size_t first, size_t count) {
+        uint32_t* const slots = slotPosition.data();
+        const uint32_t base = uint32_t(first);
+        for (size_t k = 0; k < count; k += 6) {
+            const uint64_t x = load64(literals + k);
+            const uint64_t y = x ^ (x >> 12);
+            for (unsigned j = 0; j < 6; ++j) {
+                const size_t slot = k + j < count ? size_t(y >> (8 * j)) & (kSlots - 1) : kSlots;
+                slots[slot] = base + uint32_t(k + j);
+            }
+        }
+    };
+    // Enters the positions still pending before a run of literals that
+    // starts at d (at most the two before it), up to `upTo`; their windows
+    // reach into the run, whose copy in the input is `literals`.
+    auto enterPending = [&](const uint8_t* literals, size_t upTo = std::numeric_limits<size_t>::max()) {
+        for (; hashed < d && hashed <= upTo; ++hashed) {
+            uint32_t x = 0;
+            for (size_t k = 0; k < 3; ++k) {
+                const size_t at = hashed + k;
+                x |= uint32_t(at < d ? out[at] : literals[at - d]) << (8 * k);
+            }
+            slotPosition[slotOf(x)] = uint32_t(hashed);
+        }
+    };
+    // Copies a match front to back; `length` + 15 bytes at `dst` may be
+    // written.  The source lies at least 3 bytes back: a copy that overlaps
+    // it repeats the pattern.
+    auto copyMatch = [](uint8_t* dst, const uint8_t* src, size_t length) {
+        // note: the narrowest load that covers the match, so that it rarely
+        // straddles two of the stores just made (a store-forwarding stall).
+        const size_t distance = size_t(dst - src);
+        if (length <= 4 && distance >= 4) {
+            std::memcpy(dst, src, 4);
+        } else if (length <= 8 && distance >= 8) {
+            std::memcpy(dst, src, 8);
+        } else if (distance >= 16) {
+            for (size_t k = 0; k < length; k += 16) std::memcpy(dst + k, src + k, 16);
+        } else if (distance >= 8) {
+            for (size_t k = 0; k < length; k += 8) std::memcpy(dst + k, src + k, 8);
+        } else if (distance >= 4) {
+            for (size_t k = 0; k < length; k += 4) std::memcpy(dst + k, src + k, 4);
+        } else {
+            for (size_t k = 0; k < length; ++k) dst[k] = src[k];
+        }
+    };
+
     for (;;) {
         // Every group starts with a control word, also the empty one after a
         // full last group.
@@ -240,15 +295,66 @@ LzError LzDecompress(std::span<const uint8_t> block, std::span<uint8_t> output)
         const uint32_t control = load32(in);
         in += 4;
         if (in == inEnd) break;
-        if (control == 0 && inEnd - in > ptrdiff_t(kGroupTokens) && n - d >= kGroupTokens) {
-            // A group of 32 literals, with input to spare: the common case
-            // in content that packs badly.
-            std::memcpy(out + d, in, kGroupTokens);
-            if (hashed < d) enterUpTo(d - 1);  // at most the two positions before the run
-            enterRun(in, d, kGroupTokens - 2);  // its loads stay inside the 32 literals
-            in += kGroupTokens;
-            d += kGroupTokens;
-            hashed = d - 2;
+        if (size_t(inEnd - in) >= kFastInput && n - d >= kFastOutput) {
+            // A whole group fits well inside both buffers: no bound checks,
+            // fixed-size copies.
+            if (control == 0) {
+                // 32 literals: the common case in content that packs badly.
+                std::memcpy(out + d, in, kGroupTokens);
+                enterPending(in);
+                enterRun(in, d, kGroupTokens - 2);  // its loads stay inside the 32 literals
+                in += kGroupTokens;
+                d += kGroupTokens;
+                hashed = d - 2;
+                continue;
+            }
+            uint32_t rest = control;
+            unsigned i = 0;
+            while (i < kGroupTokens) {
+                if ((rest & 1) == 0) {
+                    const unsigned run = rest == 0 ? kGroupTokens - i : unsigned(std::countr_zero(rest));
+                    // Later tokens rewrite the bytes past the run.
+                    if (run <= 8) {
+                        std::memcpy(out + d, in, 8);
+                    } else {
+                        std::memcpy(out + d, in, kGroupTokens);
+                    }
+                    if (d + run >= 3) {
+                        const size_t upTo = d + run - 3;
+                        enterPending(in, upTo);
+                        if (hashed <= upTo) {
+                            enterShortRun(in + (hashed - d), hashed, upTo + 1 - hashed);
+                            hashed = upTo + 1;
+                        }
+                    }
+                    in += run;
+                    d += run;
+                    i += run;
+                    rest = i < kGroupTokens ? rest >> run : 0;
+                } else {
+                    const uint16_t w = load16(in);
+                    size_t length = (w & 15) + 2;
+                    in += 2;
+                    if (length == 2) length = size_t(*in++) + 18;
+                    const uint32_t slot = w >> 4;
+                    const uint32_t from = slotPosition[slot];
+                    if (from == kNoPosition) return LzError::EmptySlot;
+                    // note: from <= d - 3, so the match's first two bytes are
+                    // those at from and from + 1, already final.
+                    if (hashed < d) {
+                        const uint32_t x = uint32_t(load16(out + d - 2)) | uint32_t(load16(out + from)) << 16;
+                        if (hashed + 2 == d) slotPosition[slotOf(x)] = uint32_t(d - 2);
+                        slotPosition[slotOf(x >> 8)] = uint32_t(d - 1);
+                    }
+                    copyMatch(out + d, out + from, length);
+                    // The match start's three bytes are those at `from`: same slot.
+                    slotPosition[slot] = uint32_t(d);
+                    d += length;
+                    hashed = d;
+                    ++i;
+                    rest >>= 1;
+                }
+            }
             continue;
         }
         unsigned i = 0;
