@@ -86,12 +86,11 @@ size_t LzCompress(const uint8_t* source, size_t n, uint8_t* block)
     }
     uint8_t* const blockEnd = block + LzCompressBound(n);
 
-    // Each slot holds a position (low half) and the four bytes found there
-    // (high half), for the quick check.  note: positions fit 32 bits because
-    // n < 2^31; an empty slot's position lies "ahead" of every p, so the
-    // distance test refuses it.
+    // Each slot holds a position (bits 24 and up) and the first three bytes
+    // found there (low 24 bits), for the quick check.  note: an empty
+    // slot's position lies "ahead" of every p, so the distance test refuses it.
     std::array<uint64_t, kSlots> slots;
-    slots.fill(kNoPosition);
+    slots.fill(uint64_t(kNoPosition) << 24);
 
     // Tokens are chosen at the positions below `end`; the rest are literals.
     const size_t end = n >= kTailBytes ? n - kTailBytes + 1 : 0;
@@ -110,12 +109,12 @@ size_t LzCompress(const uint8_t* source, size_t n, uint8_t* block)
             uint32_t h = 0;
             uint64_t previous = 0;
             for (; p < stop; ++p) {
-                const uint32_t x = load32(source + p);
+                const uint32_t x = load32(source + p) & 0xFFFFFF;
                 h = slotOf(x);
                 previous = slots[h];
-                slots[h] = uint64_t(x) << 32 | p;
+                slots[h] = uint64_t(p) << 24 | x;
                 // Match: the first three bytes agree and the source lies 3 or more bytes back.
-                if ((((previous >> 32) ^ x) & 0xFFFFFF) == 0 && int64_t(p) - int64_t(uint32_t(previous)) > 2) break;
+                if (((previous ^ x) & 0xFFFFFF) == 0 && int64_t(p) - int64_t(previous >> 24) > 2) break;
             }
             const size_t run = p - runStart;
             if (runStart + kGroupTokens <= n && out + kGroupTokens <= blockEnd) {
@@ -128,7 +127,7 @@ size_t LzCompress(const uint8_t* source, size_t n, uint8_t* block)
             if (p == stop) break;
 
             // The match at p: extend it while bytes agree.
-            const size_t q = uint32_t(previous);
+            const size_t q = size_t(previous >> 24);
             const size_t maxLength = std::min(kMaxMatch, n - p - 1);
             size_t length = kMinMatch;
             for (;;) {
