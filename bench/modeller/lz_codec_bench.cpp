@@ -1,22 +1,17 @@
 // The LZ block codec against LZ4 on the undo level contents of a
-// frequency-8 sphere (1,050,626 vertices, 6,291,456 corners: about 60 MB of
-// level content), and the time to take one undo level of that mesh.
-//
-// The sphere has the geosphere's layout and counts: a half octahedron
-// (z <= 0) split nine times with midpoints appended in split order, pushed
-// onto the sphere, then its mirror image appended, the seam corners of the
-// mirrored half pointing at first-half vertices.
+// frequency-8 geosphere from the real generator (1,050,626 vertices,
+// 6,291,456 corners: about 60 MB of level content), and the time to take one
+// undo level of that mesh.
 #include <benchmark/benchmark.h>
 #include <lz4.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unordered_map>
 
+#include "geosphere.h"
 #include "lz_codec.h"
 #include "undo_levels.h"
 
@@ -25,66 +20,12 @@ namespace {
 using namespace tavro;
 using Bytes = std::vector<uint8_t>;
 
-TGLCoord normalized(TGLCoord p, float radius)
-{
-    const double len = std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]);
-    return {float(p[0] / len * radius), float(p[1] / len * radius), float(p[2] / len * radius)};
-}
-
-// Splits every triangle of `m` into four, midpoints appended in first-use order.
-void splitOnce(TGeosphera& m)
-{
-    std::unordered_map<uint64_t, uint32_t> midpoints;
-    midpoints.reserve(m.f.size());
-    auto midpoint = [&](uint32_t a, uint32_t b) {
-        const uint64_t key = uint64_t(std::min(a, b)) << 32 | std::max(a, b);
-        auto [it, fresh] = midpoints.try_emplace(key, uint32_t(m.v.size()));
-        if (fresh) {
-            const TGLCoord& p = m.v[a];
-            const TGLCoord& q = m.v[b];
-            m.v.push_back({(p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2});
-        }
-        return it->second;
-    };
-    Tfaces split;
-    split.reserve(m.f.size() * 4);
-    for (size_t t = 0; t < m.f.size(); t += 3) {
-        const uint32_t a = m.f[t], b = m.f[t + 1], c = m.f[t + 2];
-        const uint32_t ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
-        split.insert(split.end(), {a, ab, ca, ab, b, bc, ca, bc, c, ab, bc, ca});
-    }
-    m.f.swap(split);
-}
-
 TGeosphera sphereOfFrequency8()
 {
-    constexpr float kRadius = 5.0f;
-    TGeosphera m;
-    m.tipo = 1;
-    m.v = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, -1}};
-    m.f = {0, 2, 4, 1, 4, 2, 0, 4, 3, 1, 3, 4};
-    for (int level = 0; level < 9; ++level) splitOnce(m);
-    for (auto& p : m.v) p = normalized(p, kRadius);
-
-    // Mirror through z = 0; seam vertices (z = 0) of the copy weld onto the first half.
-    const uint32_t h = uint32_t(m.v.size());
-    const size_t halfCorners = m.f.size();
-    for (uint32_t i = 0; i < h; ++i) m.v.push_back({m.v[i][0], m.v[i][1], -m.v[i][2]});
-    for (size_t t = 0; t < halfCorners; t += 3) {
-        for (uint32_t corner : {m.f[t], m.f[t + 2], m.f[t + 1]}) {
-            m.f.push_back(m.v[corner][2] == 0 ? corner : corner + h);
-        }
-    }
-    m.vertices_num = int32_t(m.v.size());
-    m.faces_num = int32_t(m.f.size());
-    for (const auto& p : m.v) {
-        m.vn.push_back(normalized(p, 1));
-        const double u = 0.5 + std::atan2(double(p[2]), double(p[0])) / (2 * M_PI);
-        m.map.push_back({float(u), float(0.5 - std::asin(p[1] / kRadius) / M_PI)});
-    }
-    m.select.assign(m.v.size(), 0);
-    m.vertex = m.v;
-    return m;
+    Scene scene;
+    scene.Geospheres.assign(1, std::vector<TGeosphera>(3));
+    if (!CreateGeosphere(scene, 8, kMainGeosphereRadius).ok()) std::abort();
+    return std::move(scene.live(0));
 }
 
 const TGeosphera& sphere()

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the LZ stream and block decoders; whatever they
 // accept must pack and unpack again to the same content, and any input must
 // also survive a round trip through the encoder.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<uint8_t> block;
     (void)LzDecompress(input, block);
+
+    // The same bytes as the body of a block that states a long content, so
+    // that the decoder takes its unchecked whole-group path far from the end.
+    if (size >= 100) {
+        const size_t length = std::min<size_t>(size * 90, 1 << 20);
+        std::vector<uint8_t> body = {uint8_t(length), uint8_t((length & 0x7FFF) >> 8 | 0x80), uint8_t(length >> 15),
+                                     uint8_t(length >> 23)};
+        body.insert(body.end(), data, data + size);
+        std::vector<uint8_t> content;
+        (void)LzDecompress(body, content);
+    }
 
     // The encoder on the raw bytes.
     std::vector<uint8_t> packed, unpacked;

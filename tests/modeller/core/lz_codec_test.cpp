@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -36,6 +39,111 @@ void expectRoundTrip(const Bytes& in)
     ASSERT_EQ(LzDecompress(block, out), LzError::None);
     ASSERT_EQ(out, in);
 }
+
+// Straightforward coder and decoder written from the format's rules, one
+// position and one token at a time, to pin the fast ones to.
+namespace reference {
+
+uint32_t slotOf(const uint8_t* p) { return ((p[0] | p[1] << 8 | p[2] << 16) ^ (p[1] >> 4 | p[2] << 4)) & 0xFFF; }
+
+Bytes compress(const Bytes& in)
+{
+    const size_t n = in.size();
+    Bytes out;
+    auto put16 = [&](uint32_t w) {
+        out.push_back(uint8_t(w));
+        out.push_back(uint8_t(w >> 8));
+    };
+    if (n < 0x8000) {
+        put16(uint32_t(n));
+        if (n == 0) return out;
+    } else {
+        put16((n & 0x7FFF) | 0x8000);
+        put16(uint32_t(n >> 15));
+    }
+    std::vector<int64_t> slot(4096, -1);
+    size_t control = out.size(), token = 0;
+    uint32_t bits = 0;
+    out.resize(out.size() + 4);
+    auto closeToken = [&] {
+        if (++token < 32) return;
+        for (int k = 0; k < 4; ++k) out[control + k] = uint8_t(bits >> 8 * k);
+        control = out.size();
+        out.resize(out.size() + 4);
+        bits = 0;
+        token = 0;
+    };
+    size_t p = 0;
+    while (p + 11 <= n) {
+        const uint32_t h = slotOf(&in[p]);
+        const int64_t q = slot[h];
+        slot[h] = int64_t(p);
+        if (q >= 0 && int64_t(p) - q > 2 && std::equal(&in[p], &in[p] + 3, &in[size_t(q)])) {
+            size_t length = 3;
+            while (length < 273 && length < n - p - 1 && in[size_t(q) + length] == in[p + length]) ++length;
+            bits |= 1u << token;
+            if (length <= 17) {
+                put16(h << 4 | uint32_t(length - 2));
+            } else {
+                put16(h << 4);
+                out.push_back(uint8_t(length - 18));
+            }
+            p += length;
+        } else {
+            out.push_back(in[p++]);
+        }
+        closeToken();
+    }
+    while (p < n) {
+        out.push_back(in[p++]);
+        closeToken();
+    }
+    for (int k = 0; k < 4; ++k) out[control + k] = uint8_t(bits >> 8 * k);
+    return out;
+}
+
+// Decodes a well-formed block.
+Bytes decompress(const Bytes& block)
+{
+    size_t n = block[0] | block[1] << 8, at = 2;
+    if (n & 0x8000) {
+        n = (n & 0x7FFF) | size_t(block[2] | block[3] << 8) << 15;
+        at = 4;
+    }
+    Bytes out;
+    std::vector<int64_t> slot(4096, -1);
+    std::vector<size_t> pending;  // token starts not yet entered
+    auto enterReady = [&](size_t upTo) {
+        while (!pending.empty() && pending.front() <= upTo) {
+            slot[slotOf(&out[pending.front()])] = int64_t(pending.front());
+            pending.erase(pending.begin());
+        }
+    };
+    while (at < block.size()) {
+        const uint32_t bits = block[at] | block[at + 1] << 8 | block[at + 2] << 16 | uint32_t(block[at + 3]) << 24;
+        at += 4;
+        for (int i = 0; i < 32 && at < block.size(); ++i) {
+            if ((bits >> i & 1) == 0) {
+                pending.push_back(out.size());
+                out.push_back(block[at++]);
+                if (out.size() >= 3) enterReady(out.size() - 3);
+            } else {
+                const uint32_t w = block[at] | block[at + 1] << 8;
+                size_t length = (w & 15) + 2;
+                at += 2;
+                if (length == 2) length = block[at++] + 18;
+                const size_t from = size_t(slot[w >> 4]), start = out.size();
+                for (size_t k = 0; k < length; ++k) out.push_back(out[from + k]);
+                pending.push_back(start);
+                enterReady(start);
+            }
+        }
+    }
+    EXPECT_EQ(out.size(), n);
+    return out;
+}
+
+}  // namespace reference
 
 // Golden blocks worked out by hand from the coder's rules.
 //
@@ -82,6 +190,51 @@ TEST(LzCodec, GoldenBlocks)
         Bytes out;
         EXPECT_EQ(LzDecompress(c.block, out), LzError::None);
         EXPECT_EQ(out, c.in);
+    }
+}
+
+// The fast coder and decoder agree with the reference ones byte for byte on
+// contents of every kind: random, few symbols, runs, float arrays (like
+// mesh positions) and index arrays (like corner lists), of lengths around
+// the group, tail and header boundaries.
+TEST(LzCodec, MatchesReferenceCoder)
+{
+    std::mt19937 rng(2024);
+    auto sample = [&](size_t n, int kind) {
+        Bytes b(n);
+        switch (kind) {
+            case 0: return randomBytes(n, rng());
+            case 1: return randomBytes(n, rng(), 1 + int(rng() % 6));
+            case 2:  // runs of repeated short patterns with noise
+                for (size_t i = 0; i < n; ++i) b[i] = uint8_t(rng() % 16 == 0 ? rng() : (i / (1 + rng() % 4)) % 7);
+                return b;
+            case 3:  // floats on a sphere
+                for (size_t i = 0; i + 4 <= n; i += 4) {
+                    const float f = std::sin(float(i) * 0.001f) * 5.0f;
+                    std::memcpy(&b[i], &f, 4);
+                }
+                return b;
+            default:  // corner indices of a strip
+                for (size_t i = 0; i + 4 <= n; i += 4) {
+                    const uint32_t v = uint32_t(i / 12 + (i / 4) % 3 + (rng() % 8 == 0 ? rng() % 100 : 0));
+                    std::memcpy(&b[i], &v, 4);
+                }
+                return b;
+        }
+    };
+    std::vector<size_t> lengths = {1, 2, 3, 10, 11, 12, 13, 31, 32, 33, 43, 44, 45, 100, 1000, 4099, 32767, 32768};
+    for (int i = 0; i < 12; ++i) lengths.push_back(rng() % 300000);
+    for (size_t n : lengths) {
+        for (int kind = 0; kind < 5; ++kind) {
+            SCOPED_TRACE(testing::Message() << "length " << n << ", kind " << kind);
+            const Bytes in = sample(n, kind);
+            const Bytes expected = reference::compress(in);
+            ASSERT_EQ(compress(in), expected);
+            Bytes out;
+            ASSERT_EQ(LzDecompress(expected, out), LzError::None);
+            ASSERT_EQ(out, in);
+            ASSERT_EQ(reference::decompress(expected), in);
+        }
     }
 }
 
