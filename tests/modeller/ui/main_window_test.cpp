@@ -299,6 +299,20 @@ TEST_F(MainWindow, GeosphereRebuildsTheMainElement)
     EXPECT_EQ(form.LabSubd->text(), "0");
 }
 
+// "Geosphere" throws the imported mesh away before ticking "Symmetry": no
+// warning, and the box and the setting agree.
+TEST_F(MainWindow, GeosphereAfterImportTicksSymmetryWithoutWarning)
+{
+    form.CheckSym->setChecked(false);
+    scene.live(0).tipo = 2;
+    form.SpinFreq->setValue(1);
+    form.ButGeo->click();
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(scene.live(0).tipo, 1);
+    EXPECT_TRUE(form.CheckSym->isChecked());
+    EXPECT_TRUE(scene.SymmetryOn);
+}
+
 // Subdivide takes an undo level first, so Edit > "Undo" brings the mesh back.
 TEST_F(MainWindow, SubdivideThenUndoRestoresTheMesh)
 {
