@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -17,9 +18,11 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "forms.h"
 #include "gl_panel.h"
 #include "radio_group.h"
 #include "temp_dir.h"
+#include "ui_services.h"
 #include "undo_levels.h"
 
 namespace tavro {
@@ -311,6 +314,23 @@ TEST_F(MainWindow, GeosphereAfterImportTicksSymmetryWithoutWarning)
     EXPECT_EQ(scene.live(0).tipo, 1);
     EXPECT_TRUE(form.CheckSym->isChecked());
     EXPECT_TRUE(scene.SymmetryOn);
+}
+
+// The progress window is on screen from the start of a build, although no
+// events are processed while the build runs.
+TEST_F(MainWindow, ProgressWindowIsOnScreenDuringABuild)
+{
+    TFormCria cria(&form);
+    UiServices ui(form);
+    ui.setProgressWindow(&cria);
+    ui.progressStart("Creating Geosphere.", 3);
+    ASSERT_TRUE(cria.windowHandle());
+    EXPECT_TRUE(cria.windowHandle()->isExposed());
+    ui.progressStep();
+    EXPECT_EQ(cria.ProgressBar1->value(), 1);
+    ui.progressEnd();
+    EXPECT_FALSE(cria.isVisible());
+    EXPECT_EQ(cria.ProgressBar1->value(), 0);
 }
 
 // Subdivide takes an undo level first, so Edit > "Undo" brings the mesh back.
