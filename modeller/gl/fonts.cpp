@@ -44,10 +44,17 @@ uint32_t BuildFont(Scene& scene, const std::vector<GlyphBitmap>& glyphs)
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    // A glyph without ink (the blank) is compiled as one clear pixel: some
+    // drivers batch the lists of a glCallLists into a glyph atlas and drop
+    // the advance of a bitmap that has no size.
+    static const GLubyte kClearPixel = 0;
     for (int code = 0; code < kGlyphCount; ++code) {
         const GlyphBitmap& g = glyphs[size_t(code)];
         glNewList(base + GLuint(code), GL_COMPILE);
-        glBitmap(g.width, g.height, g.xorig, g.yorig, g.advance, 0, g.bits.empty() ? nullptr : g.bits.data());
+        if (g.width == 0 || g.height == 0)
+            glBitmap(1, 1, 0, 0, g.advance, 0, &kClearPixel);
+        else
+            glBitmap(g.width, g.height, g.xorig, g.yorig, g.advance, 0, g.bits.data());
         glEndList();
     }
     glPopClientAttrib();

@@ -34,11 +34,13 @@ void TFormMain::ButGeoClick()
     scene_.SelIndex = 0;
     PanelAddSphere->hide();
     PanelEditSphere->hide();
-    if (!CheckSym->isChecked()) CheckSym->setChecked(true);
     if (SpinFreq->value() > kMaxGeosphereFrequency) SpinFreq->setValue(kMaxGeosphereFrequency);
     PanelCentro->makeSurfaceCurrent();
     const MeshResult r = RebuildMainGeosphere(scene_, SpinFreq->value());
     showResult(r);
+    // Ticked once the old mesh is gone: an imported mesh in its place would
+    // make the box refuse with its warning and leave symmetry off.
+    if (r.ok() && !CheckSym->isChecked()) CheckSym->setChecked(true);
     ButGeo->setDown(false);
     if (r.ok() && PanelCentro->makeSurfaceCurrent()) RefreshScreenPoints(scene_, 0);
     LabSubd->setText("0");

@@ -1,8 +1,11 @@
 #include "ui_services.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QWindow>
 
 #include "forms.h"
 #include "gl_panel.h"
@@ -20,6 +23,15 @@ void messageBox(TFormMain& form, QMessageBox::Icon icon, const std::string& capt
     QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), button,
                     form.isVisible() ? &form : nullptr);
     box.exec();
+}
+
+// Paints the window and hands the picture to the display server at once:
+// the build that follows processes no events, which is where the display
+// connection would otherwise be flushed.
+void showNow(QWidget& w)
+{
+    w.repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace
@@ -81,14 +93,21 @@ void UiServices::progressStart(const std::string& caption, int steps)
     cria_->ProgressBar1->setRange(0, std::max(1, steps));
     cria_->ProgressBar1->setValue(0);
     cria_->show();
-    cria_->repaint();
+    // A window that has just been shown has nothing on screen to paint into
+    // until the display server maps it: wait for that (briefly, and without
+    // user input, so no handler runs in the middle of the build), or every
+    // repaint of the build would be lost.
+    const QDeadlineTimer deadline(500);
+    while (cria_->windowHandle() && !cria_->windowHandle()->isExposed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    showNow(*cria_);
 }
 
 void UiServices::progressStep()
 {
     if (!cria_) return;
     cria_->ProgressBar1->setValue(cria_->ProgressBar1->value() + 1);
-    cria_->repaint();
+    showNow(*cria_);
 }
 
 void UiServices::progressEnd()

@@ -113,6 +113,17 @@ TEST_F(FontTest, RefusesIncompleteGlyphs)
     EXPECT_NE(BuildFont(scene, std::vector<GlyphBitmap>(256)), 0u);
 }
 
+// A glyph without ink (the blank) still moves the pen by its advance, alone
+// and between letters.
+TEST_F(FontTest, BlankGlyphAdvances)
+{
+    auto glyphs = spellingGlyphs();
+    glyphs[' '] = GlyphBitmap{0, 0, 0, 0, 7, {}};
+    ASSERT_NE(BuildFont(scene, glyphs), 0u);
+    EXPECT_FLOAT_EQ(advanceOf(u" "), 7);
+    EXPECT_FLOAT_EQ(advanceOf(u"A B"), 'A' + 1 + 7 + 'B' + 1);
+}
+
 // With GL objects shared, the second surface's font gets other lists; each
 // surface prints with its own.
 TEST_F(FontTest, EachSurfacePrintsWithItsOwnFont)

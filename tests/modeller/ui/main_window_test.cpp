@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -18,9 +19,11 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "forms.h"
 #include "gl_panel.h"
 #include "radio_group.h"
 #include "temp_dir.h"
+#include "ui_services.h"
 #include "undo_levels.h"
 
 namespace tavro {
@@ -326,6 +329,37 @@ TEST_F(MainWindow, GeosphereRebuildsTheMainElement)
     EXPECT_TRUE(form.CheckSym->isChecked());
     EXPECT_TRUE(scene.SymmetryOn);
     EXPECT_EQ(form.LabSubd->text(), "0");
+}
+
+// "Geosphere" throws the imported mesh away before ticking "Symmetry": no
+// warning, and the box and the setting agree.
+TEST_F(MainWindow, GeosphereAfterImportTicksSymmetryWithoutWarning)
+{
+    form.CheckSym->setChecked(false);
+    scene.live(0).tipo = 2;
+    form.SpinFreq->setValue(1);
+    form.ButGeo->click();
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(scene.live(0).tipo, 1);
+    EXPECT_TRUE(form.CheckSym->isChecked());
+    EXPECT_TRUE(scene.SymmetryOn);
+}
+
+// The progress window is on screen from the start of a build, although no
+// events are processed while the build runs.
+TEST_F(MainWindow, ProgressWindowIsOnScreenDuringABuild)
+{
+    TFormCria cria(&form);
+    UiServices ui(form);
+    ui.setProgressWindow(&cria);
+    ui.progressStart("Creating Geosphere.", 3);
+    ASSERT_TRUE(cria.windowHandle());
+    EXPECT_TRUE(cria.windowHandle()->isExposed());
+    ui.progressStep();
+    EXPECT_EQ(cria.ProgressBar1->value(), 1);
+    ui.progressEnd();
+    EXPECT_FALSE(cria.isVisible());
+    EXPECT_EQ(cria.ProgressBar1->value(), 0);
 }
 
 // Subdivide takes an undo level first, so Edit > "Undo" brings the mesh back.
