@@ -10,7 +10,7 @@
 #include <string>
 
 #include "../../tests/modeller/gl/frame_view.h"
-#include "../../tests/modeller/gl/uv_sphere.h"
+#include "geosphere.h"
 #include "gl_headers.h"
 #include "headless_gl.h"
 #include "mesh_utils.h"
@@ -18,9 +18,6 @@
 #include "screen_index.h"
 #include "surface.h"
 #include "view_setup.h"
-#if __has_include("geosphere.h")
-#include "geosphere.h"
-#endif
 
 namespace tavro::bench {
 
@@ -42,21 +39,8 @@ struct SculptView {
         InitLighting(scene);
         RegisterSelectBuffer(scene);
         SetFixedViewStates();
-#if __has_include("geosphere.h")
         CreateGeosphere(scene, 8, kMainGeosphereRadius);
         meshName = "geosphere frequency 8";
-#else
-        // 1025 x 1025 vertices plus one spare: the geosphere's count.
-        TGeosphera& m = scene.live(0) = test::makeUvSphere(1024, 1025, 5);
-        m.v.push_back({0, 0, 0});
-        m.vn.push_back({0, 0, 1});
-        m.map.push_back({0, 0});
-        m.select.push_back(0);
-        m.vertex.push_back({0, 0, 0});
-        m.vertices_num += 1;
-        BuildCornerAdjacency(m, scene.AdjWidth);
-        meshName = "lat-long sphere";
-#endif
         // The frame draws no mesh (ArrayVertexCount 0): the handler figures
         // exclude the drawing of the model.
         scene.SymmetryOn = true;
