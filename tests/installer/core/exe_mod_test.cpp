@@ -49,7 +49,11 @@ TEST_F(ExeModTest, ReadsBlocksFromTheLoadedImage)
     EXPECT_EQ(data, "Project=Demo\r\n");
     EXPECT_TRUE(ReadBlock("yourfile0", data));
     EXPECT_EQ(data, "\0\xB6\xFF"s);
+    // A file that cannot be read leaves no half block behind.
+    const std::string before(ExeImage.view());
     EXPECT_THROW(AppendFileBlock("YourFile1", folder_.file("missing")), std::system_error);
+    EXPECT_EQ(ExeImage.view(), before);
+    EXPECT_FALSE(ReadBlock("YourFile1", data));
 }
 
 TEST_F(ExeModTest, WritesTheImageWithRunModeAndExecuteBits)
