@@ -258,12 +258,8 @@ LzError LzDecompress(std::span<const uint8_t> block, std::span<uint8_t> output)
                 // that overlaps its source repeats the pattern front to back.
                 uint8_t* dst = out + d;
                 const uint8_t* src = out + from;
-                const size_t distance = size_t(dst - src);
-                const size_t rounded = (length + 15) & ~size_t(15);
-                if (distance >= 16 && rounded <= n - d) {
-                    // 16-byte steps, each wholly behind its destination; the
-                    // bytes written past the match are rewritten by later tokens.
-                    for (size_t k = 0; k < rounded; k += 16) std::memcpy(dst + k, src + k, 16);
+                if (size_t(dst - src) >= length) {
+                    std::memcpy(dst, src, length);
                 } else {
                     for (size_t k = 0; k < length; ++k) dst[k] = src[k];
                 }
