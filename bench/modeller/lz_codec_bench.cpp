@@ -41,7 +41,10 @@ const Bytes& content(int which)
     return which == 0 ? geometry : attributes;
 }
 
-const char* contentName(int which) { return which == 0 ? "geometry" : "attributes"; }
+const char* contentName(int which)
+{
+    return which == 0 ? "geometry" : "attributes";
+}
 
 void BM_LzCompress(benchmark::State& state)
 {
@@ -63,8 +66,8 @@ void BM_Lz4Compress(benchmark::State& state)
     Bytes out(size_t(LZ4_compressBound(int(in.size()))));
     int packed = 0;
     for (auto _ : state) {
-        packed = LZ4_compress_default(reinterpret_cast<const char*>(in.data()), reinterpret_cast<char*>(out.data()),
-                                      int(in.size()), int(out.size()));
+        packed = LZ4_compress_default(reinterpret_cast<const char*>(in.data()),
+                                      reinterpret_cast<char*>(out.data()), int(in.size()), int(out.size()));
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations() * in.size()));
@@ -79,7 +82,8 @@ void BM_LzDecompress(benchmark::State& state)
     LzCompress(in, block);
     Bytes out(in.size());
     for (auto _ : state) {
-        if (LzDecompress(block, std::span<uint8_t>(out)) != LzError::None) state.SkipWithError("decode failed");
+        if (LzDecompress(block, std::span<uint8_t>(out)) != LzError::None)
+            state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out.data());
     }
     if (out != in) state.SkipWithError("round trip differs");
@@ -92,12 +96,13 @@ void BM_Lz4Decompress(benchmark::State& state)
     const Bytes& in = content(int(state.range(0)));
     Bytes block(size_t(LZ4_compressBound(int(in.size()))));
     block.resize(size_t(LZ4_compress_default(reinterpret_cast<const char*>(in.data()),
-                                              reinterpret_cast<char*>(block.data()), int(in.size()),
-                                              int(block.size()))));
+                                             reinterpret_cast<char*>(block.data()), int(in.size()),
+                                             int(block.size()))));
     Bytes out(in.size());
     for (auto _ : state) {
-        const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()),
-                                          reinterpret_cast<char*>(out.data()), int(block.size()), int(out.size()));
+        const int n =
+            LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()),
+                                reinterpret_cast<char*>(out.data()), int(block.size()), int(out.size()));
         if (n != int(in.size())) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out.data());
     }
@@ -122,7 +127,8 @@ void BM_TakeUndoLevel(benchmark::State& state)
     scene.live(0) = sphere();
     const int64_t kind = state.range(0);
     scene.MaxLevels = kind == 1 ? 103 : kind == 2 ? 6 : 18;
-    while (scene.LevelCount < (kind == 2 ? scene.MaxLevels : kFirstUndoLevel + 1)) TakeUndoLevel(scene, folder);
+    while (scene.LevelCount < (kind == 2 ? scene.MaxLevels : kFirstUndoLevel + 1))
+        TakeUndoLevel(scene, folder);
     for (auto _ : state) {
         if (kind != 2) {
             scene.LevelCount = kFirstUndoLevel;
@@ -144,7 +150,8 @@ void contents(benchmark::internal::Benchmark* b)
 {
     b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
     // The fastest run shows the code's own speed on a busy machine.
-    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    b->ComputeStatistics("min",
+                         [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 BENCHMARK(BM_LzCompress)->Apply(contents);

@@ -28,6 +28,12 @@ const fs::path& folder()
         if (!mkdtemp(pattern.data())) std::abort();
         return fs::path(pattern);
     }();
+    // note: registered after `dir` exists, so it runs before `dir` is destroyed.
+    static const int cleanup = std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(folder(), ec);
+    });
+    (void)cleanup;
     return dir;
 }
 

@@ -26,12 +26,12 @@ namespace tavro {
 // Why a packed block or stream was refused.
 enum class LzError : uint8_t {
     None = 0,
-    ShortHeader,    // fewer bytes than the length fields need
-    BadLength,      // packed length negative or beyond the bytes at hand
-    TooLong,        // the header states more bytes than the block can produce
-    Truncated,      // the block ends inside a token or before its output is whole
-    EmptySlot,      // a match names a slot that holds no position yet
-    Overrun,        // a token writes past the length the header states
+    ShortHeader,  // fewer bytes than the length fields need
+    BadLength,    // packed length negative or beyond the bytes at hand
+    TooLong,      // the header states more bytes than the block can produce
+    Truncated,    // the block ends inside a token or before its output is whole
+    EmptySlot,    // a match names a slot that holds no position yet
+    Overrun,      // a token writes past the length the header states
 };
 
 // Short English text for an error, for messages and test output.
@@ -41,7 +41,10 @@ const char* LzErrorText(LzError error);
 inline constexpr size_t kLzMaxLength = 0x7FFFFFFF;
 
 // Room the encoder needs for `n` input bytes: n + n div 8 + 16.
-constexpr size_t LzCompressBound(size_t n) { return n + n / 8 + 16; }
+constexpr size_t LzCompressBound(size_t n)
+{
+    return n + n / 8 + 16;
+}
 
 // Packs source[0 .. n) into `block`, which must hold LzCompressBound(n)
 // bytes; returns the block's length.  Precondition: n <= kLzMaxLength.

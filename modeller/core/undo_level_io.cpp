@@ -16,15 +16,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-size_t countOf(int32_t n) { return n > 0 ? size_t(n) : 0; }
+size_t countOf(int32_t n)
+{
+    return n > 0 ? size_t(n) : 0;
+}
 
 template <class T>
 Piece arrayPiece(const std::vector<T>& a, size_t count)
 {
-    return {reinterpret_cast<const uint8_t*>(a.data()), std::min(a.size(), count) * sizeof(T), count * sizeof(T)};
+    return {reinterpret_cast<const uint8_t*>(a.data()), std::min(a.size(), count) * sizeof(T),
+            count * sizeof(T)};
 }
 
-Piece valuePiece(const int32_t& value) { return {reinterpret_cast<const uint8_t*>(&value), 4, 4}; }
+Piece valuePiece(const int32_t& value)
+{
+    return {reinterpret_cast<const uint8_t*>(&value), 4, 4};
+}
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
@@ -45,7 +52,10 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size)
 // the end.  note: an existing file is neither truncated to zero (which some
 // file systems answer by flushing the new content to disk on close) nor
 // removed: its cached pages are simply overwritten.
-int openForRewrite(const fs::path& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644); }
+int openForRewrite(const fs::path& path)
+{
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+}
 
 }  // namespace
 

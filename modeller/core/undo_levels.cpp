@@ -31,7 +31,10 @@ void readArray(std::vector<T>& a, const uint8_t* bytes, size_t count)
     if (count) std::memcpy(a.data(), bytes, count * sizeof(T));
 }
 
-size_t countOf(int32_t n) { return n > 0 ? size_t(n) : 0; }
+size_t countOf(int32_t n)
+{
+    return n > 0 ? size_t(n) : 0;
+}
 
 // Level number of the ring's spare files while it shifts ("0temp_0.dat"):
 // level 0 is never a level of its own.
@@ -116,15 +119,24 @@ void countValences(TGeosphera& mesh)
 const char* LevelErrorText(LevelError error)
 {
     switch (error) {
-        case LevelError::None: return "no error";
-        case LevelError::Missing: return "undo level file missing";
-        case LevelError::NoAttributes: return "undo level attribute file missing";
-        case LevelError::ReadFailed: return "undo level file unreadable";
-        case LevelError::Unpack: return "undo level file not validly packed";
-        case LevelError::Short: return "undo level file shorter than its counts";
-        case LevelError::BadCounts: return "undo level counts invalid";
-        case LevelError::BadCorner: return "undo level corner outside the mesh";
-        case LevelError::WriteFailed: return "undo level file could not be written";
+        case LevelError::None:
+            return "no error";
+        case LevelError::Missing:
+            return "undo level file missing";
+        case LevelError::NoAttributes:
+            return "undo level attribute file missing";
+        case LevelError::ReadFailed:
+            return "undo level file unreadable";
+        case LevelError::Unpack:
+            return "undo level file not validly packed";
+        case LevelError::Short:
+            return "undo level file shorter than its counts";
+        case LevelError::BadCounts:
+            return "undo level counts invalid";
+        case LevelError::BadCorner:
+            return "undo level corner outside the mesh";
+        case LevelError::WriteFailed:
+            return "undo level file could not be written";
     }
     return "unknown error";
 }

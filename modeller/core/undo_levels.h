@@ -32,14 +32,14 @@ inline constexpr int kUndoSettingStart = 15;
 // Why a level could not be written or read back.
 enum class LevelError : uint8_t {
     None = 0,
-    Missing,        // the level's geometry file does not exist
-    NoAttributes,   // the geometry file exists, the attribute file does not
-    ReadFailed,     // a level file could not be read
-    Unpack,         // a packed level file holds no valid packed stream
-    Short,          // a file's content is shorter than its counts ask for
-    BadCounts,      // negative counts, or corners that are no whole triangles
-    BadCorner,      // a corner names a vertex at or beyond the vertex count
-    WriteFailed,    // a level file could not be written
+    Missing,       // the level's geometry file does not exist
+    NoAttributes,  // the geometry file exists, the attribute file does not
+    ReadFailed,    // a level file could not be read
+    Unpack,        // a packed level file holds no valid packed stream
+    Short,         // a file's content is shorter than its counts ask for
+    BadCounts,     // negative counts, or corners that are no whole triangles
+    BadCorner,     // a corner names a vertex at or beyond the vertex count
+    WriteFailed,   // a level file could not be written
 };
 
 // Short English text for an error, for messages and test output.
@@ -50,7 +50,10 @@ std::string LevelGeometryName(int32_t element, int32_t level);
 std::string LevelAttributeName(int32_t element, int32_t level);
 
 // True when levels written now are packed (`MaxLevels` above 20).
-inline bool PackLevels(const Scene& scene) { return scene.MaxLevels > kPackAboveLevels; }
+inline bool PackLevels(const Scene& scene)
+{
+    return scene.MaxLevels > kPackAboveLevels;
+}
 
 // The unpacked geometry content of a mesh: 8 + 24 V bytes.  Entries missing
 // from arrays shorter than the counts are written as zeros.
@@ -77,7 +80,8 @@ LevelError SaveLevel(Scene& scene, const TGeosphera& mesh, int32_t N, bool Pack,
 // vertex count changes, the rest copy `vertex` becomes `v` and `valencia` is
 // counted again, so every per-vertex array matches the new count.  On any
 // error the mesh is left exactly as it was.
-LevelError LoadLevel(Scene& scene, TGeosphera& mesh, int32_t N, bool Pack, const std::filesystem::path& folder);
+LevelError LoadLevel(Scene& scene, TGeosphera& mesh, int32_t N, bool Pack,
+                     const std::filesystem::path& folder);
 
 // The checking and swapping half of LoadLevel, on the bytes of the two files
 // as read (either may be packed).  Accepts any bytes; never reads outside
@@ -86,9 +90,9 @@ LevelError RestoreLevel(TGeosphera& mesh, std::span<const uint8_t> geometryFile,
                         std::span<const uint8_t> attributeFile, bool attributePacked, int32_t adjWidth);
 
 enum class TakeResult : uint8_t {
-    Written,   // a level was written; `PendingUndoVertex` is -1
-    Skipped,   // nothing written (mesh too big, or a mouse-down pick beyond the mesh)
-    Failed,    // a level file could not be written; the level stays pending
+    Written,  // a level was written; `PendingUndoVertex` is -1
+    Skipped,  // nothing written (mesh too big, or a mouse-down pick beyond the mesh)
+    Failed,   // a level file could not be written; the level stays pending
 };
 
 // Writes the selected element's live mesh as the next undo level: as level
@@ -101,9 +105,9 @@ TakeResult TakeUndoLevel(Scene& scene, const std::filesystem::path& folder,
                          std::optional<int32_t> mouseDownVertex = std::nullopt);
 
 enum class UndoResult : uint8_t {
-    Refused,    // nothing done: no level, element 1+ selected, paint mode or a huge mesh
-    Restored,   // element 0's live mesh is the newest level again; the level is dropped
-    Dropped,    // the level could not be read (missing or bad files): dropped, mesh untouched
+    Refused,   // nothing done: no level, element 1+ selected, paint mode or a huge mesh
+    Restored,  // element 0's live mesh is the newest level again; the level is dropped
+    Dropped,   // the level could not be read (missing or bad files): dropped, mesh untouched
 };
 
 // Restores element 0's live mesh from the newest undo level and drops that

@@ -7,7 +7,8 @@ namespace tavro {
 
 UndoResult UndoStep(Scene& scene, const std::filesystem::path& folder)
 {
-    if (scene.LevelCount <= kFirstUndoLevel || scene.PaintMode || scene.SelIndex != 0) return UndoResult::Refused;
+    if (scene.LevelCount <= kFirstUndoLevel || scene.PaintMode || scene.SelIndex != 0)
+        return UndoResult::Refused;
     if (scene.Geospheres.empty() || scene.Geospheres[0].size() < 2) return UndoResult::Refused;
     TGeosphera& mesh = scene.live(0);
     if (mesh.faces_num >= kUndoCornerLimit) return UndoResult::Refused;
@@ -20,7 +21,8 @@ UndoResult UndoStep(Scene& scene, const std::filesystem::path& folder)
             // A level of another size: the window positions and the mirror
             // offset must cover the new vertex count until the next refresh.
             if (!scene.ScreenPoints.empty()) {
-                scene.ScreenPoints[0].resize(size_t(mesh.vertices_num), ScreenPoint{0x80000000u, 0x80000000u});
+                scene.ScreenPoints[0].resize(size_t(mesh.vertices_num),
+                                             ScreenPoint{0x80000000u, 0x80000000u});
             }
             scene.HalfVertexCount = int32_t(Round(mesh.vertices_num / 2.0));
         }

@@ -13,7 +13,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes compress(const Bytes& in)
 {
@@ -178,10 +181,8 @@ TEST(LzCodec, GoldenBlocks)
         {"period 3",
          bytesOf("abcabcabcabcabcabc"),
          {0x12, 0x00, 0x08, 0x00, 0x00, 0x00, 'a', 'b', 'c', 0x7C, 0x45, 'c'}},
-        {"period 8",
-         bytesOf(period8),
-         {0x40, 0x01, 0x00, 0x03, 0x00, 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0x70, 0x45, 0xFF, 0x40,
-          0x52, 0x14, 'h'}},
+        {"period 8", bytesOf(period8), {0x40, 0x01, 0x00, 0x03, 0x00, 0x00, 'a',  'b',  'c',  'd', 'e',
+                                        'f',  'g',  'h',  0x70, 0x45, 0xFF, 0x40, 0x52, 0x14, 'h'}},
         {"two groups", distinct, distinctBlock},
     };
     for (const auto& c : cases) {
@@ -366,7 +367,8 @@ TEST(LzCodec, RejectsMalformedBlocks)
         {"literal past the length", {0x01, 0x00, 0, 0, 0, 0, 'a', 'b'}, LzError::Overrun},
         // "abc" enters slot 0x457; a 17-byte match then passes the stated 10.
         {"match past the length", {0x0A, 0x00, 0x08, 0, 0, 0, 'a', 'b', 'c', 0x7F, 0x45}, LzError::Overrun},
-        {"long match cut before its length byte", {0x20, 0x00, 0x08, 0, 0, 0, 'a', 'b', 'c', 0x70, 0x45},
+        {"long match cut before its length byte",
+         {0x20, 0x00, 0x08, 0, 0, 0, 'a', 'b', 'c', 0x70, 0x45},
          LzError::Truncated},
         {"bytes after an empty content", {0x00, 0x00, 0x00}, LzError::Overrun},
         {"output left short", {0x05, 0x00, 0, 0, 0, 0, 'a', 'b'}, LzError::Truncated},

@@ -380,7 +380,11 @@ TEST_F(UndoFixture, FailedRestoreKeepsLiveMesh)
         {"huge counts", false, [&] { setCounts(96, 0x7FFFFFFF); }, LevelError::Short},
         {"packed geometry cut", true, [&] { cutFile(geometry, 40); }, LevelError::Unpack},
         {"packed attributes cut", true, [&] { cutFile(attributes, 3); }, LevelError::Unpack},
-        {"packed level read as plain", true, [&] { scene.UndoFilePacked.clear(); scene.MaxLevels = 18; },
+        {"packed level read as plain", true,
+         [&] {
+             scene.UndoFilePacked.clear();
+             scene.MaxLevels = 18;
+         },
          LevelError::None},
     };
     for (const auto& c : cases) {
