@@ -46,27 +46,46 @@ inline uint64_t load64(const uint8_t* p)
     std::memcpy(&x, p, 8);
     return x;
 }
-inline void store32(uint8_t* p, uint32_t x) { std::memcpy(p, &x, 4); }
-inline void store16(uint8_t* p, uint16_t x) { std::memcpy(p, &x, 2); }
+inline void store32(uint8_t* p, uint32_t x)
+{
+    std::memcpy(p, &x, 4);
+}
+inline void store16(uint8_t* p, uint16_t x)
+{
+    std::memcpy(p, &x, 2);
+}
 
 // Slot of a position: depends on the low 24 bits (the first three bytes) only.
-inline uint32_t slotOf(uint32_t x) { return ((x >> 12) ^ x) & (kSlots - 1); }
+inline uint32_t slotOf(uint32_t x)
+{
+    return ((x >> 12) ^ x) & (kSlots - 1);
+}
 
 // The three bytes at p as the low 24 bits of a word, without reading p[3].
-inline uint32_t load24(const uint8_t* p) { return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
+inline uint32_t load24(const uint8_t* p)
+{
+    return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
 
 }  // namespace
 
 const char* LzErrorText(LzError error)
 {
     switch (error) {
-        case LzError::None: return "no error";
-        case LzError::ShortHeader: return "packed data too short for its length fields";
-        case LzError::BadLength: return "packed length outside the data";
-        case LzError::TooLong: return "stated length beyond what the block can hold";
-        case LzError::Truncated: return "packed block cut off";
-        case LzError::EmptySlot: return "match refers to no earlier output";
-        case LzError::Overrun: return "packed block runs past its stated length";
+        case LzError::None:
+            return "no error";
+        case LzError::ShortHeader:
+            return "packed data too short for its length fields";
+        case LzError::BadLength:
+            return "packed length outside the data";
+        case LzError::TooLong:
+            return "stated length beyond what the block can hold";
+        case LzError::Truncated:
+            return "packed block cut off";
+        case LzError::EmptySlot:
+            return "match refers to no earlier output";
+        case LzError::Overrun:
+            return "packed block runs past its stated length";
     }
     return "unknown error";
 }
@@ -383,7 +402,8 @@ LzError LzDecompress(std::span<const uint8_t> block, std::span<uint8_t> output)
                     if (hashed <= upTo) {
                         // Word loads stay inside the block.
                         const size_t available = size_t(inEnd - literals);
-                        const size_t wordEnd = std::min(upTo + 1, available >= 4 ? first + available - 3 : first);
+                        const size_t wordEnd =
+                            std::min(upTo + 1, available >= 4 ? first + available - 3 : first);
                         if (hashed < wordEnd) {
                             enterRun(literals + (hashed - first), hashed, wordEnd - hashed);
                             hashed = wordEnd;
