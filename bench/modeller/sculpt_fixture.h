@@ -58,10 +58,7 @@ struct SculptView {
         scene.BrushDirection = 1;
         test::loadFrameView(scene, kWidth, kHeight);
     }
-    bool ok() const
-    {
-        return gl.ok() && scene.live(0).vertices_num == 1050626;
-    }
+    bool ok() const { return gl.ok() && scene.live(0).vertices_num == 1050626; }
 };
 
 inline SculptView& sculptView()

@@ -44,7 +44,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path buildDir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+fs::path buildDir()
+{
+    return fs::canonical("/proc/self/exe").parent_path().parent_path();
+}
 
 // A program folder with every data file of build/bin and the default model.
 const fs::path& programFolder()
@@ -53,7 +56,8 @@ const fs::path& programFolder()
         const fs::path dir = fs::temp_directory_path() / ("tavro_startup_bench_" + std::to_string(getpid()));
         fs::create_directories(dir);
         for (const auto& e : fs::directory_iterator(buildDir() / "bin"))
-            if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
+            if (e.is_regular_file())
+                fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
         if (!fs::exists(dir / "ball6.rvx")) {
             tavro::Scene scene;
             tavro::applyStartupValues(scene, 1275, 687, 672, 273);
@@ -78,7 +82,8 @@ StartupFigures runOnce(bool bare)
     const std::string exe = (buildDir() / "tool-bin" / "tavro_screenshot").string();
     const std::string out = (programFolder() / "shot.png").string();
     const std::string folder = programFolder().string() + "/";
-    std::vector<std::string> args = {exe, "--no-splash-wait", "--timing", "--program-folder", folder, "--out", out};
+    std::vector<std::string> args = {exe, "--no-splash-wait", "--timing", "--program-folder", folder, "--out",
+                                     out};
     if (bare) args.push_back("--bare");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -109,12 +114,13 @@ StartupFigures runOnce(bool bare)
     unsigned long long rss = 0;
     const size_t at = text.find("first_frame_ms=");
     if (at != std::string::npos &&
-        std::sscanf(text.c_str() + at, "first_frame_ms=%lf rss_bytes=%llu presented=%d", &f.firstFrameMs, &rss,
-                    &presented) == 3) {
+        std::sscanf(text.c_str() + at, "first_frame_ms=%lf rss_bytes=%llu presented=%d", &f.firstFrameMs,
+                    &rss, &presented) == 3) {
         f.rssBytes = double(rss);
         f.presented = presented == 1;
         const size_t after = text.find("after_splash_ms=");
-        if (after != std::string::npos) std::sscanf(text.c_str() + after, "after_splash_ms=%lf", &f.afterSplashMs);
+        if (after != std::string::npos)
+            std::sscanf(text.c_str() + after, "after_splash_ms=%lf", &f.afterSplashMs);
     }
     return f;
 }
@@ -136,11 +142,25 @@ void measure(benchmark::State& state, bool bare)
     if (!bare) state.counters["after_splash_ms"] = afterSplash;
 }
 
-void BM_ModellerStartupToFirstFrame(benchmark::State& state) { measure(state, false); }
-void BM_BareGLWindowStartup(benchmark::State& state) { measure(state, true); }
+void BM_ModellerStartupToFirstFrame(benchmark::State& state)
+{
+    measure(state, false);
+}
+void BM_BareGLWindowStartup(benchmark::State& state)
+{
+    measure(state, true);
+}
 
-BENCHMARK(BM_ModellerStartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
-BENCHMARK(BM_BareGLWindowStartup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+BENCHMARK(BM_ModellerStartupToFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7);
+BENCHMARK(BM_BareGLWindowStartup)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7);
 
 }  // namespace
 

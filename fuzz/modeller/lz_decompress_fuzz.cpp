@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // that the decoder takes its unchecked whole-group path far from the end.
     if (size >= 100) {
         const size_t length = std::min<size_t>(size * 90, 1 << 20);
-        std::vector<uint8_t> body = {uint8_t(length), uint8_t((length & 0x7FFF) >> 8 | 0x80), uint8_t(length >> 15),
-                                     uint8_t(length >> 23)};
+        std::vector<uint8_t> body = {uint8_t(length), uint8_t((length & 0x7FFF) >> 8 | 0x80),
+                                     uint8_t(length >> 15), uint8_t(length >> 23)};
         body.insert(body.end(), data, data + size);
         std::vector<uint8_t> content;
         (void)LzDecompress(body, content);

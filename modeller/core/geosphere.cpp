@@ -206,7 +206,8 @@ void applyGeosphereDefaults(TGeosphera& mesh, int frequency, float radius)
 MeshResult CreateGeosphere(Scene& scene, int frequency, float radius)
 {
     if (scene.SelIndex < 0) return MeshResult::failure(kNoElementError);
-    if (size_t(scene.SelIndex) >= scene.Geospheres.size()) scene.Geospheres.resize(size_t(scene.SelIndex) + 1);
+    if (size_t(scene.SelIndex) >= scene.Geospheres.size())
+        scene.Geospheres.resize(size_t(scene.SelIndex) + 1);
     auto& levels = scene.Geospheres[size_t(scene.SelIndex)];
     if (levels.size() < 3) levels.resize(3);
     TGeosphera base;

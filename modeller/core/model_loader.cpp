@@ -477,7 +477,10 @@ struct ModelReading {
     std::vector<Staged> staged;
 };
 
-void ModelReadingDeleter::operator()(ModelReading* r) const { delete r; }
+void ModelReadingDeleter::operator()(ModelReading* r) const
+{
+    delete r;
+}
 
 PreparedModel ReadModelFile(const std::filesystem::path& fileName, int kind, int adjWidth)
 {
@@ -558,7 +561,8 @@ int LoadObject(Scene& scene, const std::filesystem::path& fileName, int kind,
 
 int LoadObject(Scene& scene, PreparedModel prepared, const std::filesystem::path& programFolder)
 {
-    if (!prepared) prepared = ReadModelFile(programFolder / kDefaultModelName, kLoadModelFile, scene.AdjWidth);
+    if (!prepared)
+        prepared = ReadModelFile(programFolder / kDefaultModelName, kLoadModelFile, scene.AdjWidth);
     return loadWithFallback(scene, std::move(prepared), programFolder);
 }
 

@@ -14,7 +14,10 @@ namespace tavro {
 int64_t Round(double x);
 
 // The value as stored in a Single (round to nearest float).
-inline float toSingle(double x) { return static_cast<float>(x); }
+inline float toSingle(double x)
+{
+    return static_cast<float>(x);
+}
 
 // Fixed notation with `decimals` digits after '.', like "%.Nf" in the C locale.
 std::string formatFixed(double x, int decimals);

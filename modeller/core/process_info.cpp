@@ -4,6 +4,9 @@
 
 namespace tavro {
 
-void TrimWorkingSet() { malloc_trim(0); }
+void TrimWorkingSet()
+{
+    malloc_trim(0);
+}
 
 }  // namespace tavro

@@ -16,9 +16,9 @@
 
 namespace tavro {
 
-using TGLCoord = std::array<float, 3>;   // x, y, z
-using TGLUV = std::array<float, 2>;      // u, v
-using TGLInt = std::array<int32_t, 3>;   // one edge record
+using TGLCoord = std::array<float, 3>;  // x, y, z
+using TGLUV = std::array<float, 2>;     // u, v
+using TGLInt = std::array<int32_t, 3>;  // one edge record
 
 struct TRGB32 {
     uint8_t B = 0, G = 0, R = 0, A = 0;
@@ -80,7 +80,10 @@ public:
     }
     size_t size() const { return start_.empty() ? 0 : start_.size() - 1; }
     bool empty() const { return size() == 0; }
-    std::span<uint32_t> operator[](size_t i) { return {cells_.data() + start_[i], start_[i + 1] - start_[i]}; }
+    std::span<uint32_t> operator[](size_t i)
+    {
+        return {cells_.data() + start_[i], start_[i + 1] - start_[i]};
+    }
     std::span<const uint32_t> operator[](size_t i) const
     {
         return {cells_.data() + start_[i], start_[i + 1] - start_[i]};
@@ -95,34 +98,34 @@ private:
 
 // One level of one scene element: a mesh.  Field order is the record's own.
 struct TGeosphera {
-    std::string nome;              // element name ("g" line of a model file)
-    int32_t vertices_num = 0;      // vertices in use
-    int32_t faces_num = 0;         // corner indices in use (three per triangle)
-    int32_t tipo = 0;              // 1 mirrored, 2 imported OBJ, 3 quad mesh
-    Tvertices v;                   // positions
-    Tvertices vn;                  // normals
-    Tfaces f;                      // corners: triangle t is f[3t..3t+2]
-    Tuv map;                       // one texture coordinate per vertex
-    uint8_t load = 0;              // texture source: 0 pixel buffer, 1 picture file
-    int32_t subd = 0;              // subdivision level shown in the window
-    uint32_t tex = 0;              // GL texture name
-    TGLCoord centro{};             // centre; mirror plane z = centro.z
-    TGLCoord position{};           // translation while being placed
-    TGLCoord scale{};              // per-axis scale
-    uint8_t fixapos = 0;           // placement: 0 follows mouse, 1 second stage, 2 placed
-    int32_t freq = 0;              // geosphere frequency
-    float raio = 0;                // geosphere radius
-    uint32_t lat = 0;              // reserved
-    uint32_t long_ = 0;            // reserved (`long` is a C++ keyword)
-    TRGB32 cor;                    // element colour
-    std::vector<TGLInt> edg;       // edge list, three entries per triangle
-    TSelect valencia;              // incident faces per vertex
-    TSelect select;                // 1 = touched by the brush or merged by a weld
-    ATFaces adj;                   // per-vertex corner rows, kEmptySlot when empty
-    Tvertices vertex;              // rest copy of the positions
+    std::string nome;                         // element name ("g" line of a model file)
+    int32_t vertices_num = 0;                 // vertices in use
+    int32_t faces_num = 0;                    // corner indices in use (three per triangle)
+    int32_t tipo = 0;                         // 1 mirrored, 2 imported OBJ, 3 quad mesh
+    Tvertices v;                              // positions
+    Tvertices vn;                             // normals
+    Tfaces f;                                 // corners: triangle t is f[3t..3t+2]
+    Tuv map;                                  // one texture coordinate per vertex
+    uint8_t load = 0;                         // texture source: 0 pixel buffer, 1 picture file
+    int32_t subd = 0;                         // subdivision level shown in the window
+    uint32_t tex = 0;                         // GL texture name
+    TGLCoord centro{};                        // centre; mirror plane z = centro.z
+    TGLCoord position{};                      // translation while being placed
+    TGLCoord scale{};                         // per-axis scale
+    uint8_t fixapos = 0;                      // placement: 0 follows mouse, 1 second stage, 2 placed
+    int32_t freq = 0;                         // geosphere frequency
+    float raio = 0;                           // geosphere radius
+    uint32_t lat = 0;                         // reserved
+    uint32_t long_ = 0;                       // reserved (`long` is a C++ keyword)
+    TRGB32 cor;                               // element colour
+    std::vector<TGLInt> edg;                  // edge list, three entries per triangle
+    TSelect valencia;                         // incident faces per vertex
+    TSelect select;                           // 1 = touched by the brush or merged by a weld
+    ATFaces adj;                              // per-vertex corner rows, kEmptySlot when empty
+    Tvertices vertex;                         // rest copy of the positions
     std::vector<std::vector<int32_t>> patch;  // triangle patches
-    int32_t npatch = 0;            // reserved
-    std::vector<int32_t> fsubd;    // base corners of the triangles the remesh splits
+    int32_t npatch = 0;                       // reserved
+    std::vector<int32_t> fsubd;               // base corners of the triangles the remesh splits
 };
 
 // Rounded window position of one vertex; negative values wrap modulo 2^32.
@@ -186,8 +189,8 @@ inline constexpr int kSelectBufferSize = 2048;
 inline constexpr int32_t kUndoCornerLimit = 23'000'000;
 
 inline const std::array<std::string, 9> BrushFiles = {
-    "round.tga", "soft.tga",  "diffuse.tga", "disform.tga", "stones.tga",
-    "lines.tga", "disc.tga",  "star.tga",    "circ0.bmp",
+    "round.tga", "soft.tga", "diffuse.tga", "disform.tga", "stones.tga",
+    "lines.tga", "disc.tga", "star.tga",    "circ0.bmp",
 };
 
 // Every shared global of the modeller, one instance per program run.  The

@@ -116,7 +116,8 @@ void buildGrid(ScreenGrid& g, std::span<const ScreenPoint> pts, std::vector<uint
 
 const ScreenGrid* findGrid(const Scene& scene, int element)
 {
-    if (!scene.ScreenIndex.cache || element < 0 || size_t(element) >= scene.ScreenPoints.size()) return nullptr;
+    if (!scene.ScreenIndex.cache || element < 0 || size_t(element) >= scene.ScreenPoints.size())
+        return nullptr;
     const auto& pts = scene.ScreenPoints[size_t(element)];
     if (pts.empty()) return nullptr;
     for (const ScreenGrid& g : scene.ScreenIndex.cache->grids) {

@@ -56,9 +56,12 @@ std::string StatusPanelText(const Scene& scene, int panel, uint64_t memoryBytes)
             liveMeshes([&](const TGeosphera& m) { vertices += m.vertices_num; });
             return "Vertex: " + std::to_string(vertices);
         }
-        case 2: return "Processed Triangles: " + std::to_string(scene.LastPickHit);
-        case 3: return MemoryUsedText(memoryBytes);
-        default: return {};
+        case 2:
+            return "Processed Triangles: " + std::to_string(scene.LastPickHit);
+        case 3:
+            return MemoryUsedText(memoryBytes);
+        default:
+            return {};
     }
 }
 

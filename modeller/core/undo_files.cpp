@@ -7,7 +7,10 @@ namespace tavro {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Consumes a non-empty run of decimal digits from the front of `s`.
 bool eatNumber(std::string_view& s)
@@ -57,6 +60,9 @@ int DeleteFiles(const std::filesystem::path& folder, const std::function<bool(st
     return deleted;
 }
 
-int deleteUndoLevelFiles(const std::filesystem::path& folder) { return DeleteFiles(folder, isUndoLevelFileName); }
+int deleteUndoLevelFiles(const std::filesystem::path& folder)
+{
+    return DeleteFiles(folder, isUndoLevelFileName);
+}
 
 }  // namespace tavro

@@ -29,7 +29,10 @@ GLuint GLSurface::glName(uint32_t name)
     return real;
 }
 
-void GLSurface::bindTexture(uint32_t name) { glBindTexture(GL_TEXTURE_2D, glName(name)); }
+void GLSurface::bindTexture(uint32_t name)
+{
+    glBindTexture(GL_TEXTURE_2D, glName(name));
+}
 
 GLSurface& currentSurface()
 {
@@ -37,10 +40,19 @@ GLSurface& currentSurface()
     return *g_current;
 }
 
-void setCurrentSurface(GLSurface& surface) { g_current = &surface; }
+void setCurrentSurface(GLSurface& surface)
+{
+    g_current = &surface;
+}
 
-bool hasCurrentSurface() { return g_current != nullptr; }
+bool hasCurrentSurface()
+{
+    return g_current != nullptr;
+}
 
-void clearCurrentSurface() { g_current = nullptr; }
+void clearCurrentSurface()
+{
+    g_current = nullptr;
+}
 
 }  // namespace tavro

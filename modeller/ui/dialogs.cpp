@@ -26,10 +26,10 @@ bool TFileDialog::Execute(QWidget* parent)
     const QString start = FileName.isEmpty() ? InitialDir : FileName;
     // The dialogs add no extension and ask no replace question of their own;
     // the commands that use them do.
-    const QString chosen =
-        kind_ == Open ? QFileDialog::getOpenFileName(parent, {}, start, toQtFilter(Filter))
-                      : QFileDialog::getSaveFileName(parent, {}, start, toQtFilter(Filter), nullptr,
-                                                     QFileDialog::DontConfirmOverwrite);
+    const QString chosen = kind_ == Open
+                               ? QFileDialog::getOpenFileName(parent, {}, start, toQtFilter(Filter))
+                               : QFileDialog::getSaveFileName(parent, {}, start, toQtFilter(Filter), nullptr,
+                                                              QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty()) return false;
     FileName = chosen;
     return true;

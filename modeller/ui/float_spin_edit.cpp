@@ -83,8 +83,14 @@ void TFloatSpinEdit::step(double delta)
     SetValue(parseNumber(rounded).value_or(FMinValue));
 }
 
-void TFloatSpinEdit::UpClick() { step(FIncrement); }
-void TFloatSpinEdit::DownClick() { step(-FIncrement); }
+void TFloatSpinEdit::UpClick()
+{
+    step(FIncrement);
+}
+void TFloatSpinEdit::DownClick()
+{
+    step(-FIncrement);
+}
 
 int TFloatSpinEdit::GetMinHeight() const
 {
@@ -192,6 +198,9 @@ void TFloatSpinEdit::beep()
     QApplication::beep();
 }
 
-void TFloatSpinEdit::SetEditRect() { setTextMargins(0, 0, kButtonWidth + 2, 0); }
+void TFloatSpinEdit::SetEditRect()
+{
+    setTextMargins(0, 0, kButtonWidth + 2, 0);
+}
 
 }  // namespace tavro

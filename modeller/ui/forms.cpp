@@ -46,7 +46,8 @@ TFormSplash::TFormSplash(const QString& programFolder)
     setPalette(pal);
     setAutoFillBackground(true);
     Image1 = pictureLabel(this, programFolder + "splash.jpg", QRect(kBorder, kBorder, 749, 282));
-    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
 }
 
 TFormAbout::TFormAbout(const QString& programFolder, QWidget* parent)

@@ -37,7 +37,8 @@ void TGLPanel::setPixelFormat(const PixelFormatRequest& request)
     format.setVersion(2, 1);
     format.setDepthBufferSize(request.depthBits);
     format.setStencilBufferSize(request.stencilBits);
-    format.setSwapBehavior(request.doubleBuffer ? QSurfaceFormat::DoubleBuffer : QSurfaceFormat::SingleBuffer);
+    format.setSwapBehavior(request.doubleBuffer ? QSurfaceFormat::DoubleBuffer
+                                                : QSurfaceFormat::SingleBuffer);
     setFormat(format);
 }
 
@@ -64,8 +65,14 @@ bool TGLPanel::makeSurfaceCurrent()
     return true;
 }
 
-int TGLPanel::pixelWidth() const { return int(std::lround(width() * devicePixelRatioF())); }
-int TGLPanel::pixelHeight() const { return int(std::lround(height() * devicePixelRatioF())); }
+int TGLPanel::pixelWidth() const
+{
+    return int(std::lround(width() * devicePixelRatioF()));
+}
+int TGLPanel::pixelHeight() const
+{
+    return int(std::lround(height() * devicePixelRatioF()));
+}
 
 QPoint TGLPanel::toPixels(QPointF p) const
 {
@@ -99,7 +106,10 @@ void TGLPanel::mouseReleaseEvent(QMouseEvent* e)
     if (onMouseUp) onMouseUp(e);
 }
 
-TGLPanel* currentPanel() { return g_currentPanel; }
+TGLPanel* currentPanel()
+{
+    return g_currentPanel;
+}
 
 bool reactivateCurrentPanel()
 {

@@ -67,7 +67,8 @@ std::vector<GlyphBitmap> rasterizeFont(int pixelHeight)
     const QFontMetrics fm(font);
     std::vector<GlyphBitmap> glyphs;
     glyphs.reserve(256);
-    for (int code = 0; code < 256; ++code) glyphs.push_back(rasterizeGlyph(font, fm, QChar::fromLatin1(char(code))));
+    for (int code = 0; code < 256; ++code)
+        glyphs.push_back(rasterizeGlyph(font, fm, QChar::fromLatin1(char(code))));
     return glyphs;
 }
 

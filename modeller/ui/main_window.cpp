@@ -13,25 +13,25 @@
 #include <QShowEvent>
 #include <QWindow>
 
+#include "fonts.h"
 #include "forms.h"
 #include "gl_headers.h"
 #include "gl_panel.h"
 #include "glyph_raster.h"
+#include "mesh_arrays.h"
+#include "model_file.h"
+#include "model_loader.h"
 #include "numeric.h"
+#include "picking.h"
 #include "process_info.h"
 #include "radio_group.h"
-#include "mesh_arrays.h"
-#include "model_loader.h"
-#include "picking.h"
 #include "render.h"
-#include "textures.h"
-#include "undo_levels.h"
-#include "view_setup.h"
-#include "fonts.h"
-#include "model_file.h"
 #include "status_bar_widget.h"
+#include "textures.h"
 #include "ui_services.h"
 #include "undo_files.h"
+#include "undo_levels.h"
+#include "view_setup.h"
 
 namespace tavro {
 
@@ -116,8 +116,10 @@ void TFormMain::FormCreate()
     }
 
     // The default model.
-    if (defaultModel_.valid()) LoadObject(s, defaultModel_.get(), folder);
-    else LoadObject(s, folder / kDefaultModelName, kLoadModelFile, folder);
+    if (defaultModel_.valid())
+        LoadObject(s, defaultModel_.get(), folder);
+    else
+        LoadObject(s, folder / kDefaultModelName, kLoadModelFile, folder);
     TrimWorkingSet();
     s.HalfVertexCount = int32_t(Round(s.live(0).vertices_num / 2.0));
 
@@ -176,12 +178,23 @@ void TFormMain::FormKeyDown(int key, Qt::KeyboardModifiers shift)
 {
     int brush = -1;
     switch (key) {
-        case Qt::Key_A: brush = kBrushAdd; break;
-        case Qt::Key_S: brush = kBrushSubtract; break;
-        case Qt::Key_N: brush = kBrushSnake; break;
-        case Qt::Key_M: brush = kBrushMove; break;
-        case Qt::Key_C: brush = kBrushClay; break;
-        default: break;
+        case Qt::Key_A:
+            brush = kBrushAdd;
+            break;
+        case Qt::Key_S:
+            brush = kBrushSubtract;
+            break;
+        case Qt::Key_N:
+            brush = kBrushSnake;
+            break;
+        case Qt::Key_M:
+            brush = kBrushMove;
+            break;
+        case Qt::Key_C:
+            brush = kBrushClay;
+            break;
+        default:
+            break;
     }
     if (brush >= 0) RadioModel->setItemIndex(brush);  // runs RadioModelClick when the choice changes
     if (keysDown_.count(Qt::Key_Space)) scene_.SpaceToggle = !scene_.SpaceToggle;
@@ -316,7 +329,10 @@ void TFormMain::PanelCentroResize()
     if (halfH != 0) scene_.FrustumWidth = double(halfW) * scene_.FrustumHeight / double(halfH);
 }
 
-void TFormMain::Exit1Click() { close(); }
+void TFormMain::Exit1Click()
+{
+    close();
+}
 
 void TFormMain::About1Click()
 {
@@ -330,8 +346,10 @@ void TFormMain::closeEvent(QCloseEvent* event)
 {
     bool accept = true;
     FormClose(accept);
-    if (accept) event->accept();
-    else event->ignore();
+    if (accept)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TFormMain::FormClose(bool& accept)
@@ -362,7 +380,10 @@ void TFormMain::bindMeshArrays(TGeosphera& mesh)
     BindMeshArrays(scene_, mesh, 0);
 }
 
-void TFormMain::buildFont(int pixelHeight) { BuildFont(scene_, rasterizeFont(pixelHeight)); }
+void TFormMain::buildFont(int pixelHeight)
+{
+    BuildFont(scene_, rasterizeFont(pixelHeight));
+}
 
 void TFormMain::refreshScreenPoints(int element)
 {
@@ -371,12 +392,14 @@ void TFormMain::refreshScreenPoints(int element)
     RefreshScreenPoints(scene_, element);
 }
 
-void TFormMain::undoStep() { UndoStep(scene_, programFolder_); }
+void TFormMain::undoStep()
+{
+    UndoStep(scene_, programFolder_);
+}
 
 void TFormMain::loadPictureIntoEditTexture(const std::string& fileName)
 {
     LoadTexture(scene_, fileName, scene_.EditTexture);
 }
-
 
 }  // namespace tavro

@@ -8,9 +8,9 @@
 // main_window_tools.cpp (small tool-panel handlers).
 #pragma once
 
-#include <QWidget>
 #include <QPoint>
 #include <QRect>
+#include <QWidget>
 #include <array>
 #include <future>
 #include <memory>
@@ -18,9 +18,9 @@
 #include <string>
 
 #include "dialogs.h"
-#include "panel.h"
 #include "mesh_utils.h"
 #include "model_loader.h"
+#include "panel.h"
 #include "scene.h"
 #include "stroke.h"
 
@@ -201,11 +201,11 @@ public:
     TRadioGroup* RadioTipos = nullptr;
     TRadioGroup* RadioEixo = nullptr;
     // Never shown.
-    QToolButton* SpeedButton4 = nullptr;   // "Remesh"
-    QToolButton* SpeedButton9 = nullptr;   // "Parameterization"
-    QToolButton* SpeedLoop = nullptr;      // "Triângulo"
-    QToolButton* SpeedCatmull = nullptr;   // "Quadrado"
-    QToolButton* SpeedCube = nullptr;      // "Cubo"
+    QToolButton* SpeedButton4 = nullptr;  // "Remesh"
+    QToolButton* SpeedButton9 = nullptr;  // "Parameterization"
+    QToolButton* SpeedLoop = nullptr;     // "Triângulo"
+    QToolButton* SpeedCatmull = nullptr;  // "Quadrado"
+    QToolButton* SpeedCube = nullptr;     // "Cubo"
 
     // Brush choice
     TPanel* PanelModeling = nullptr;
@@ -227,7 +227,7 @@ public:
     TFloatSpinEdit* FloatSpinRaio = nullptr;
     QSpinBox* SpinEsfera = nullptr;
     QToolButton* SpeedAdd = nullptr;
-    QToolButton* SpeedButton2 = nullptr;   // "Cancel"
+    QToolButton* SpeedButton2 = nullptr;  // "Cancel"
 
     // Edit elements
     TPanel* PanelEditSphere = nullptr;
@@ -235,12 +235,12 @@ public:
     QListWidget* ListElementos = nullptr;
     QGroupBox* GroupName = nullptr;
     QLineEdit* EditNameEsfera = nullptr;
-    QToolButton* SpeedButton6 = nullptr;   // "Change"
-    QToolButton* SpeedButton1 = nullptr;   // "Dimension"
-    QToolButton* SpeedButton3 = nullptr;   // "Color"
-    QToolButton* SpeedButton5 = nullptr;   // "Position"
-    QToolButton* SpeedDeletar = nullptr;   // "Delete"
-    QToolButton* SpeedButton8 = nullptr;   // "Close"
+    QToolButton* SpeedButton6 = nullptr;  // "Change"
+    QToolButton* SpeedButton1 = nullptr;  // "Dimension"
+    QToolButton* SpeedButton3 = nullptr;  // "Color"
+    QToolButton* SpeedButton5 = nullptr;  // "Position"
+    QToolButton* SpeedDeletar = nullptr;  // "Delete"
+    QToolButton* SpeedButton8 = nullptr;  // "Close"
 
     // Height map
     TPanel* PanelAlpha = nullptr;
@@ -248,13 +248,13 @@ public:
     QLabel* ImageAlpha = nullptr;
     QScrollBar* ScrollAlphaInt = nullptr;
     QToolButton* SpeedImportPict = nullptr;
-    QToolButton* SpeedButton7 = nullptr;   // "Close"
+    QToolButton* SpeedButton7 = nullptr;  // "Close"
 
     // Configuration
     TPanel* PanelConfig = nullptr;
     QSpinBox* SpinEditUndo = nullptr;
-    QToolButton* SpeedUndo = nullptr;      // "Ok"
-    QToolButton* SpeedSair = nullptr;      // "Close"
+    QToolButton* SpeedUndo = nullptr;  // "Ok"
+    QToolButton* SpeedSair = nullptr;  // "Close"
 
     // Paint tools
     TPanel* PanelPaint = nullptr;
@@ -274,16 +274,16 @@ public:
     QSlider* sldAlpha = nullptr;
     QSlider* edtBrushSize = nullptr;
     QLabel* LabValueSize = nullptr;
-    QToolButton* SpeedView = nullptr;      // "Texture Viewer"
-    QToolButton* SpeedAlpha = nullptr;     // "HeightMap"
-    QToolButton* SpeedPaint = nullptr;     // "Paint"
-    QToolButton* SpeedClose = nullptr;     // "Exit"
+    QToolButton* SpeedView = nullptr;   // "Texture Viewer"
+    QToolButton* SpeedAlpha = nullptr;  // "HeightMap"
+    QToolButton* SpeedPaint = nullptr;  // "Paint"
+    QToolButton* SpeedClose = nullptr;  // "Exit"
 
     // Menu
     QMenu* File1 = nullptr;
-    QAction* Abrir1 = nullptr;       // "Open"
-    QAction* A1 = nullptr;           // "Save As..."
-    QAction* N1 = nullptr;           // " ____________"
+    QAction* Abrir1 = nullptr;  // "Open"
+    QAction* A1 = nullptr;      // "Save As..."
+    QAction* N1 = nullptr;      // " ____________"
     QAction* Export1 = nullptr;
     QAction* Import1 = nullptr;
     QAction* N2 = nullptr;

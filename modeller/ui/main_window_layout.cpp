@@ -8,8 +8,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRadialGradient>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -107,11 +107,29 @@ QIcon brushGlyph(int kind)
     QRadialGradient g(c, 14);
     const QColor gold = auric::kGold, clear(0, 0, 0, 0);
     switch (kind) {
-        case 0: g.setColorAt(0, gold); g.setColorAt(0.85, gold); g.setColorAt(1, clear); break;
-        case 1: g.setColorAt(0, gold); g.setColorAt(1, clear); break;
-        case 2: g.setColorAt(0, gold.lighter(130)); g.setColorAt(0.4, gold.darker(150)); g.setColorAt(1, clear); break;
-        case 3: g.setColorAt(0, clear); g.setColorAt(0.6, gold); g.setColorAt(1, clear); break;
-        default: g.setColorAt(0, gold); g.setColorAt(1, gold.darker(200)); break;
+        case 0:
+            g.setColorAt(0, gold);
+            g.setColorAt(0.85, gold);
+            g.setColorAt(1, clear);
+            break;
+        case 1:
+            g.setColorAt(0, gold);
+            g.setColorAt(1, clear);
+            break;
+        case 2:
+            g.setColorAt(0, gold.lighter(130));
+            g.setColorAt(0.4, gold.darker(150));
+            g.setColorAt(1, clear);
+            break;
+        case 3:
+            g.setColorAt(0, clear);
+            g.setColorAt(0.6, gold);
+            g.setColorAt(1, clear);
+            break;
+        default:
+            g.setColorAt(0, gold);
+            g.setColorAt(1, gold.darker(200));
+            break;
     }
     p.setPen(Qt::NoPen);
     p.setBrush(g);
@@ -123,8 +141,10 @@ QIcon brushGlyph(int kind)
         case 5:  // lines
             for (int y = 6; y < 30; y += 6) p.drawRect(QRectF(4, y, 24, 2.5));
             break;
-        case 6: p.drawEllipse(c, 13, 5); break;  // disc
-        case 7: {                                // star
+        case 6:
+            p.drawEllipse(c, 13, 5);
+            break;  // disc
+        case 7: {   // star
             QPolygonF star;
             for (int i = 0; i < 10; ++i) {
                 const double a = i * M_PI / 5 - M_PI / 2, r = i % 2 ? 5.5 : 14;
@@ -133,7 +153,8 @@ QIcon brushGlyph(int kind)
             p.drawPolygon(star);
             break;
         }
-        default: p.drawEllipse(c, 14, 14);
+        default:
+            p.drawEllipse(c, 14, 14);
     }
     return QIcon(pm);
 }
@@ -204,8 +225,9 @@ void TFormMain::buildToolPanel()
     GroupTextures = group("Textures", PanelMenu, "GroupTextures", QRect(4, 410, 144, 187));
     CheckTexture = check("Texture View", GroupTextures, "CheckTexture", QRect(8, 17, 130, 18), false);
     SpeedEditTex = button("Texture Edit", GroupTextures, "SpeedEditTex", QRect(6, 38, 132, 24));
-    RadioTipos = place(new TRadioGroup("UVW Mapping", {"Cylindrical", "Spherical", "Plane"}, 1, GroupTextures),
-                       "RadioTipos", QRect(6, 66, 132, 70));
+    RadioTipos =
+        place(new TRadioGroup("UVW Mapping", {"Cylindrical", "Spherical", "Plane"}, 1, GroupTextures),
+              "RadioTipos", QRect(6, 66, 132, 70));
     RadioTipos->setItemIndex(0);
     RadioEixo = place(new TRadioGroup("Axis", {"x", "y", "z"}, 3, GroupTextures), "RadioEixo",
                       QRect(6, 139, 132, 42));
@@ -217,12 +239,13 @@ void TFormMain::buildToolPanel()
     SpeedLoop = speed("Triângulo", PanelMenu, "SpeedLoop", QRect(8, 580, 44, 20));
     SpeedCatmull = speed("Quadrado", PanelMenu, "SpeedCatmull", QRect(54, 580, 44, 20));
     SpeedCube = speed("Cubo", PanelMenu, "SpeedCube", QRect(100, 580, 44, 20));
-    for (QToolButton* b : {SpeedButton4, SpeedButton9, SpeedLoop, SpeedCatmull, SpeedCube}) b->setVisible(false);
+    for (QToolButton* b : {SpeedButton4, SpeedButton9, SpeedLoop, SpeedCatmull, SpeedCube})
+        b->setVisible(false);
 
     PanelModeling = floatingPanel("PanelModeling", PanelFundo, QRect(167, 613, 690, 49));
     RadioModel = place(new TRadioGroup("Modelling",
-                                       {"Add", "Subtract", "Snake", "Move", "Pinch", "Crease", "Scar", "Smooth",
-                                        "Clay", "Flatten", "Peak"},
+                                       {"Add", "Subtract", "Snake", "Move", "Pinch", "Crease", "Scar",
+                                        "Smooth", "Clay", "Flatten", "Peak"},
                                        11, PanelModeling),
                        "RadioModel", QRect(3, 1, 684, 46));
     RadioModel->setItemIndex(0);
@@ -324,7 +347,8 @@ void TFormMain::buildPaintPanel()
     QSlider** sliders[] = {&sldRed, &sldGreen, &sldBlue, &sldAlpha};
     for (int i = 0; i < 4; ++i) {
         label(captions[i], GroupPaint, QRect(8, 244 + 24 * i, 12, 20));
-        *sliders[i] = slider(GroupPaint, names[i], QRect(22, 244 + 24 * i, 106, 20), 0, 255, i == 3 ? 255 : 0);
+        *sliders[i] =
+            slider(GroupPaint, names[i], QRect(22, 244 + 24 * i, 106, 20), 0, 255, i == 3 ? 255 : 0);
     }
     label("Size:", GroupPaint, QRect(8, 342, 60, 18));
     edtBrushSize = slider(GroupPaint, "edtBrushSize", QRect(8, 360, 92, 20), 0, 180, 10);

@@ -7,8 +7,8 @@
 
 #include "auric_style.h"
 #include "main_window.h"
-#include "status_bar_widget.h"
 #include "status_bar.h"
+#include "status_bar_widget.h"
 
 namespace tavro {
 
@@ -26,7 +26,9 @@ public:
                      const QWidget* widget) const override
     {
         switch (element) {
-            case CE_MenuBarEmptyArea: p->fillRect(option->rect, auric::kDarkShadow); return;
+            case CE_MenuBarEmptyArea:
+                p->fillRect(option->rect, auric::kDarkShadow);
+                return;
             case CE_MenuBarItem:
             case CE_MenuItem: {
                 const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
@@ -47,7 +49,8 @@ public:
                 p->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
                 return;
             }
-            default: QProxyStyle::drawControl(element, option, p, widget);
+            default:
+                QProxyStyle::drawControl(element, option, p, widget);
         }
     }
 

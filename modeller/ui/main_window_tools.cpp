@@ -5,18 +5,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QWheelEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "gl_headers.h"
 #include "gl_panel.h"
 #include "main_window.h"
-#include "radio_group.h"
 #include "numeric.h"
+#include "radio_group.h"
 #include "status_bar_widget.h"
 #include "stroke.h"
 #include "undo_levels.h"
@@ -28,10 +28,14 @@ namespace {
 MouseButton buttonOf(const QMouseEvent* e)
 {
     switch (e->button()) {
-        case Qt::LeftButton: return MouseButton::Left;
-        case Qt::MiddleButton: return MouseButton::Middle;
-        case Qt::RightButton: return MouseButton::Right;
-        default: return MouseButton::Other;
+        case Qt::LeftButton:
+            return MouseButton::Left;
+        case Qt::MiddleButton:
+            return MouseButton::Middle;
+        case Qt::RightButton:
+            return MouseButton::Right;
+        default:
+            return MouseButton::Other;
     }
 }
 
@@ -46,7 +50,8 @@ void TFormMain::connectHandlers()
         w->onMouseUp = [this, sender, onUp](QMouseEvent* e) { (this->*onUp)(sender, e); };
     };
     for (TPanel* p : {PanelMenu, PanelAddSphere, PanelEditSphere, PanelAlpha, PanelConfig})
-        hook(p, p, &TFormMain::PanelMenuMouseDown, &TFormMain::PanelMenuMouseMove, &TFormMain::PanelMenuMouseUp);
+        hook(p, p, &TFormMain::PanelMenuMouseDown, &TFormMain::PanelMenuMouseMove,
+             &TFormMain::PanelMenuMouseUp);
     hook(PanelModeling, PanelModeling, &TFormMain::PanelModelingMouseDown, &TFormMain::PanelModelingMouseMove,
          &TFormMain::PanelModelingMouseUp);
     hook(PanelPaint, PanelPaint, &TFormMain::PanelPaintMouseDown, &TFormMain::PanelPaintMouseMove,
@@ -153,14 +158,17 @@ void TFormMain::PanelCentroMouseUp(QMouseEvent* e)
     afterViewUpdate(tavro::PanelCentroMouseUp(scene_, strokeInput(e)));
 }
 
-void TFormMain::wheelEvent(QWheelEvent* event) { FormMouseWheel(event); }
+void TFormMain::wheelEvent(QWheelEvent* event)
+{
+    FormMouseWheel(event);
+}
 
 void TFormMain::FormMouseWheel(QWheelEvent* e)
 {
     const int delta = e->angleDelta().y();
     if (!PanelCentro->makeSurfaceCurrent()) return;
-    const WheelUpdate u = tavro::FormMouseWheel(scene_, delta, ScrollRadius->value(), PanelCentro->pixelWidth(),
-                                                PanelCentro->pixelHeight());
+    const WheelUpdate u = tavro::FormMouseWheel(scene_, delta, ScrollRadius->value(),
+                                                PanelCentro->pixelWidth(), PanelCentro->pixelHeight());
     if (u.radiusPosition != ScrollRadius->value()) {
         const QSignalBlocker quiet(ScrollRadius);  // the step has already applied the radius
         ScrollRadius->setValue(u.radiusPosition);
@@ -176,7 +184,10 @@ void TFormMain::Undo1Click()
     update();
 }
 
-void TFormMain::RadioModelClick() { tavro::RadioModelClick(scene_, RadioModel->ItemIndex(), ScrollSize->value()); }
+void TFormMain::RadioModelClick()
+{
+    tavro::RadioModelClick(scene_, RadioModel->ItemIndex(), ScrollSize->value());
+}
 
 void TFormMain::ScrollSizeChange()
 {
@@ -192,21 +203,24 @@ void TFormMain::ScrollRadiusChange()
 void TFormMain::CheckLineClick()
 {
     PanelCentro->makeSurfaceCurrent();
-    tavro::CheckLineClick(scene_, CheckLine->isChecked(), PanelCentro->pixelWidth(), PanelCentro->pixelHeight());
+    tavro::CheckLineClick(scene_, CheckLine->isChecked(), PanelCentro->pixelWidth(),
+                          PanelCentro->pixelHeight());
     ++redrawCount_;
 }
 
 void TFormMain::CheckGridClick()
 {
     PanelCentro->makeSurfaceCurrent();
-    tavro::CheckGridClick(scene_, CheckGrid->isChecked(), PanelCentro->pixelWidth(), PanelCentro->pixelHeight());
+    tavro::CheckGridClick(scene_, CheckGrid->isChecked(), PanelCentro->pixelWidth(),
+                          PanelCentro->pixelHeight());
     ++redrawCount_;
 }
 
 void TFormMain::CheckPointsClick()
 {
     PanelCentro->makeSurfaceCurrent();
-    tavro::CheckPointsClick(scene_, CheckPoints->isChecked(), PanelCentro->pixelWidth(), PanelCentro->pixelHeight());
+    tavro::CheckPointsClick(scene_, CheckPoints->isChecked(), PanelCentro->pixelWidth(),
+                            PanelCentro->pixelHeight());
     ++redrawCount_;
 }
 
@@ -214,13 +228,18 @@ void TFormMain::CheckTextureClick()
 {
     scene_.TextureView = CheckTexture->isChecked();
     if (reactivateCurrentPanel()) {
-        if (scene_.TextureView) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        else glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (scene_.TextureView)
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        else
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
     redraw();
 }
 
-void TFormMain::Configurao1Click() { PanelConfig->show(); }
+void TFormMain::Configurao1Click()
+{
+    PanelConfig->show();
+}
 
 void TFormMain::SpeedUndoClick()
 {
@@ -228,13 +247,34 @@ void TFormMain::SpeedUndoClick()
     PanelConfig->hide();
 }
 
-void TFormMain::SpeedSairClick() { PanelConfig->hide(); }
-void TFormMain::SpeedButton2Click() { PanelAddSphere->hide(); }
-void TFormMain::SpeedButton7Click() { PanelAlpha->hide(); }
-void TFormMain::SpeedButton8Click() { PanelEditSphere->hide(); }
-void TFormMain::SpeedButton11Click() { PanelTexture->hide(); }
-void TFormMain::SpeedAlphaClick() { PanelAlpha->setVisible(!PanelAlpha->isVisible()); }
-void TFormMain::SpeedPaintClick() { scene_.PaintMode = !scene_.PaintMode; }
+void TFormMain::SpeedSairClick()
+{
+    PanelConfig->hide();
+}
+void TFormMain::SpeedButton2Click()
+{
+    PanelAddSphere->hide();
+}
+void TFormMain::SpeedButton7Click()
+{
+    PanelAlpha->hide();
+}
+void TFormMain::SpeedButton8Click()
+{
+    PanelEditSphere->hide();
+}
+void TFormMain::SpeedButton11Click()
+{
+    PanelTexture->hide();
+}
+void TFormMain::SpeedAlphaClick()
+{
+    PanelAlpha->setVisible(!PanelAlpha->isVisible());
+}
+void TFormMain::SpeedPaintClick()
+{
+    scene_.PaintMode = !scene_.PaintMode;
+}
 
 void TFormMain::SpeedCloseClick()
 {
@@ -259,6 +299,9 @@ void TFormMain::sldRedChange()
                    GLubyte(sldAlpha->value()));
 }
 
-void TFormMain::BrushPictureClick(int brushIndex) { scene_.BrushIndex = brushIndex; }
+void TFormMain::BrushPictureClick(int brushIndex)
+{
+    scene_.BrushIndex = brushIndex;
+}
 
 }  // namespace tavro

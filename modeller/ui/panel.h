@@ -24,18 +24,24 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* e) override
     {
-        if (onMouseDown) onMouseDown(e);
-        else Base::mousePressEvent(e);
+        if (onMouseDown)
+            onMouseDown(e);
+        else
+            Base::mousePressEvent(e);
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        if (onMouseMove) onMouseMove(e);
-        else Base::mouseMoveEvent(e);
+        if (onMouseMove)
+            onMouseMove(e);
+        else
+            Base::mouseMoveEvent(e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        if (onMouseUp) onMouseUp(e);
-        else Base::mouseReleaseEvent(e);
+        if (onMouseUp)
+            onMouseUp(e);
+        else
+            Base::mouseReleaseEvent(e);
     }
 };
 

@@ -26,7 +26,10 @@ void TFormMain::dragEnd(QWidget* panel, QMouseEvent* e)
 }
 
 // The tool panel, "Add GeoSphere", "Edit", "HeightMap" and "Configuration".
-void TFormMain::PanelMenuMouseDown(QWidget*, QMouseEvent* e) { dragStart(e); }
+void TFormMain::PanelMenuMouseDown(QWidget*, QMouseEvent* e)
+{
+    dragStart(e);
+}
 
 void TFormMain::PanelMenuMouseMove(QWidget* sender, QMouseEvent* e)
 {
@@ -34,9 +37,15 @@ void TFormMain::PanelMenuMouseMove(QWidget* sender, QMouseEvent* e)
     redraw();
 }
 
-void TFormMain::PanelMenuMouseUp(QWidget* sender, QMouseEvent* e) { dragEnd(sender, e); }
+void TFormMain::PanelMenuMouseUp(QWidget* sender, QMouseEvent* e)
+{
+    dragEnd(sender, e);
+}
 
-void TFormMain::PanelModelingMouseDown(QWidget*, QMouseEvent* e) { dragStart(e); }
+void TFormMain::PanelModelingMouseDown(QWidget*, QMouseEvent* e)
+{
+    dragStart(e);
+}
 
 void TFormMain::PanelModelingMouseMove(QWidget*, QMouseEvent* e)
 {
@@ -44,9 +53,15 @@ void TFormMain::PanelModelingMouseMove(QWidget*, QMouseEvent* e)
     redraw();
 }
 
-void TFormMain::PanelModelingMouseUp(QWidget*, QMouseEvent* e) { dragEnd(PanelModeling, e); }
+void TFormMain::PanelModelingMouseUp(QWidget*, QMouseEvent* e)
+{
+    dragEnd(PanelModeling, e);
+}
 
-void TFormMain::PanelPaintMouseDown(QWidget*, QMouseEvent* e) { dragStart(e); }
+void TFormMain::PanelPaintMouseDown(QWidget*, QMouseEvent* e)
+{
+    dragStart(e);
+}
 
 void TFormMain::PanelPaintMouseMove(QWidget*, QMouseEvent* e)
 {
@@ -54,12 +69,18 @@ void TFormMain::PanelPaintMouseMove(QWidget*, QMouseEvent* e)
     redraw();
 }
 
-void TFormMain::PanelPaintMouseUp(QWidget*, QMouseEvent* e) { dragEnd(PanelPaint, e); }
+void TFormMain::PanelPaintMouseUp(QWidget*, QMouseEvent* e)
+{
+    dragEnd(PanelPaint, e);
+}
 
 // Also the handlers of the "Paint Tools" box: dragging there moves the
 // texture panel.  Every move makes the texture editor's surface current
 // instead of redrawing the 3D view.
-void TFormMain::PanelTextureMouseDown(QWidget*, QMouseEvent* e) { dragStart(e); }
+void TFormMain::PanelTextureMouseDown(QWidget*, QMouseEvent* e)
+{
+    dragStart(e);
+}
 
 void TFormMain::PanelTextureMouseMove(QWidget*, QMouseEvent* e)
 {
@@ -67,6 +88,9 @@ void TFormMain::PanelTextureMouseMove(QWidget*, QMouseEvent* e)
     dragMove(PanelTexture, e);
 }
 
-void TFormMain::PanelTextureMouseUp(QWidget*, QMouseEvent* e) { dragEnd(PanelTexture, e); }
+void TFormMain::PanelTextureMouseUp(QWidget*, QMouseEvent* e)
+{
+    dragEnd(PanelTexture, e);
+}
 
 }  // namespace tavro

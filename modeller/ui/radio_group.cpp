@@ -45,7 +45,7 @@ void TRadioGroup::layoutButtons()
     for (int i = 0; i < n; ++i) {
         const int col = i / rows, row = i % rows;
         buttons_[size_t(i)]->setGeometry(area.left() + col * colWidth, area.top() + row * rowHeight, colWidth,
-                                          rowHeight);
+                                         rowHeight);
     }
 }
 

@@ -32,7 +32,10 @@ void warmUpOpenGL()
 
 }  // namespace
 
-std::string executableFolder() { return QCoreApplication::applicationDirPath().toStdString() + "/"; }
+std::string executableFolder()
+{
+    return QCoreApplication::applicationDirPath().toStdString() + "/";
+}
 
 std::unique_ptr<Modeller> startModeller(QApplication& app, const StartupOptions& options)
 {
@@ -46,9 +49,9 @@ std::unique_ptr<Modeller> startModeller(QApplication& app, const StartupOptions&
     // creation reads it itself).
     PreparedStart prepared;
     try {
-        prepared.defaultModel = std::async(std::launch::async, ReadModelFile,
-                                           std::filesystem::path(folder) / kDefaultModelName, kLoadModelFile,
-                                           int(m->scene->AdjWidth));
+        prepared.defaultModel =
+            std::async(std::launch::async, ReadModelFile, std::filesystem::path(folder) / kDefaultModelName,
+                       kLoadModelFile, int(m->scene->AdjWidth));
     } catch (const std::system_error&) {
     }
 
@@ -73,7 +76,8 @@ std::unique_ptr<Modeller> startModeller(QApplication& app, const StartupOptions&
     // Without a window manager nobody maximizes: a maximized start takes the
     // screen's free area, given before creation so nothing is sized twice.
     if (options.maximized)
-        if (QScreen* screen = QGuiApplication::primaryScreen()) prepared.geometry = screen->availableGeometry();
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            prepared.geometry = screen->availableGeometry();
     // The main window's creation frees the splash as its last step.
     m->FormMain = std::make_unique<TFormMain>(*m->scene, folder, splash, nullptr, std::move(prepared));
     m->FormAbout = new TFormAbout(qFolder, m->FormMain.get());
@@ -81,8 +85,10 @@ std::unique_ptr<Modeller> startModeller(QApplication& app, const StartupOptions&
     m->FormMain->setAboutWindow(m->FormAbout);
     m->FormMain->setProgressWindow(m->FormCria);
 
-    if (options.maximized) m->FormMain->showMaximized();
-    else m->FormMain->show();
+    if (options.maximized)
+        m->FormMain->showMaximized();
+    else
+        m->FormMain->show();
     return m;
 }
 

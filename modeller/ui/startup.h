@@ -18,9 +18,9 @@ class TFormAbout;
 class TFormCria;
 
 struct StartupOptions {
-    std::string programFolder;    // with a trailing '/'; empty = the executable's folder
+    std::string programFolder;  // with a trailing '/'; empty = the executable's folder
     int splashMilliseconds = 1500;
-    bool maximized = true;        // show the main window maximized, else at its design size
+    bool maximized = true;  // show the main window maximized, else at its design size
 };
 
 // The running modeller: the scene and its windows (About and the progress

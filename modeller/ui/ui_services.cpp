@@ -55,11 +55,20 @@ void UiServices::showErrorDialog(const std::string& text, DialogButton button)
                button == DialogButton::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
 }
 
-bool UiServices::paintToolsVisible() { return form_.PanelPaint->isVisible(); }
+bool UiServices::paintToolsVisible()
+{
+    return form_.PanelPaint->isVisible();
+}
 
-void UiServices::makeViewCurrent() { form_.PanelCentro->makeSurfaceCurrent(); }
+void UiServices::makeViewCurrent()
+{
+    form_.PanelCentro->makeSurfaceCurrent();
+}
 
-void UiServices::presentView() { form_.PanelCentro->present(); }
+void UiServices::presentView()
+{
+    form_.PanelCentro->present();
+}
 
 void UiServices::textureSurfaceSize(int& width, int& height)
 {
@@ -67,7 +76,10 @@ void UiServices::textureSurfaceSize(int& width, int& height)
     height = form_.PanelCentroTex->pixelHeight();
 }
 
-void UiServices::createBlankTexture(Scene&, int element) { CreateBlankTexture(form_.ProgramFolder(), element); }
+void UiServices::createBlankTexture(Scene&, int element)
+{
+    CreateBlankTexture(form_.ProgramFolder(), element);
+}
 
 void UiServices::loadTexture(Scene& scene, const std::string& path, uint32_t& texture)
 {
@@ -84,7 +96,10 @@ void UiServices::takeUndoLevel(std::optional<int32_t> mouseDownVertex)
     TakeUndoLevel(form_.scene(), form_.ProgramFolder(), mouseDownVertex);
 }
 
-void UiServices::bindMeshArrays(TGeosphera& mesh) { form_.bindMeshArrays(mesh); }
+void UiServices::bindMeshArrays(TGeosphera& mesh)
+{
+    form_.bindMeshArrays(mesh);
+}
 
 void UiServices::progressStart(const std::string& caption, int steps)
 {

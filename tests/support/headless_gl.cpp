@@ -25,7 +25,8 @@ EGLDisplay openSurfaceless()
 
 }  // namespace
 
-HeadlessGL::HeadlessGL(int width, int height) : state_(std::make_unique<State>()), width_(width), height_(height)
+HeadlessGL::HeadlessGL(int width, int height)
+    : state_(std::make_unique<State>()), width_(width), height_(height)
 {
     EGLDisplay dpy = openSurfaceless();
     EGLint major = 0, minor = 0;
@@ -33,9 +34,19 @@ HeadlessGL::HeadlessGL(int width, int height) : state_(std::make_unique<State>()
     state_->display = dpy;
     if (!eglBindAPI(EGL_OPENGL_API)) return;
 
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                    EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
-                                    EGL_DEPTH_SIZE, 24, EGL_NONE};
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
+                                    EGL_PBUFFER_BIT,
+                                    EGL_RENDERABLE_TYPE,
+                                    EGL_OPENGL_BIT,
+                                    EGL_RED_SIZE,
+                                    8,
+                                    EGL_GREEN_SIZE,
+                                    8,
+                                    EGL_BLUE_SIZE,
+                                    8,
+                                    EGL_DEPTH_SIZE,
+                                    24,
+                                    EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(dpy, configAttribs, &config, 1, &count) || count < 1) return;
@@ -58,8 +69,14 @@ HeadlessGL::~HeadlessGL()
     eglTerminate(state_->display);
 }
 
-bool HeadlessGL::ok() const { return state_->context != EGL_NO_CONTEXT && state_->surface != EGL_NO_SURFACE; }
+bool HeadlessGL::ok() const
+{
+    return state_->context != EGL_NO_CONTEXT && state_->surface != EGL_NO_SURFACE;
+}
 
-void HeadlessGL::makeCurrent() { eglMakeCurrent(state_->display, state_->surface, state_->surface, state_->context); }
+void HeadlessGL::makeCurrent()
+{
+    eglMakeCurrent(state_->display, state_->surface, state_->surface, state_->context);
+}
 
 }  // namespace tavro::test

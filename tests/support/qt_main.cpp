@@ -1,6 +1,6 @@
 // main() for window tests: one QApplication for the whole test program.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv)
 {

@@ -21,7 +21,10 @@ struct AssetGenerator {
 std::vector<AssetGenerator>& registry();
 
 struct AssetRegistrar {
-    AssetRegistrar(std::string name, AssetWriter write) { registry().push_back({std::move(name), std::move(write)}); }
+    AssetRegistrar(std::string name, AssetWriter write)
+    {
+        registry().push_back({std::move(name), std::move(write)});
+    }
 };
 
 // Writes `bytes` to `path` unless the file already holds exactly them, so a

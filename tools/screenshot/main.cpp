@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QOpenGLWidget>
 #include <QMessageBox>
+#include <QOpenGLWidget>
 #include <QPixmap>
 #include <QScreen>
 #include <QStringList>
@@ -25,8 +25,8 @@
 #include "gl_headers.h"
 #include "gl_panel.h"
 #include "main_window.h"
-#include "status_bar.h"
 #include "startup.h"
+#include "status_bar.h"
 
 namespace {
 
@@ -74,16 +74,25 @@ int main(int argc, char** argv)
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         auto next = [&] { return i + 1 < args.size() ? args[++i] : QString(); };
-        if (a == "--out") out = next();
-        else if (a == "--program-folder") options.programFolder = next().toStdString();
-        else if (a == "--design-size") options.maximized = false;
-        else if (a == "--show") panels = next().split(',', Qt::SkipEmptyParts);
-        else if (a == "--no-splash-wait") options.splashMilliseconds = 0;
-        else if (a == "--timing") timing = true;
-        else if (a == "--bare") bare = true;
+        if (a == "--out")
+            out = next();
+        else if (a == "--program-folder")
+            options.programFolder = next().toStdString();
+        else if (a == "--design-size")
+            options.maximized = false;
+        else if (a == "--show")
+            panels = next().split(',', Qt::SkipEmptyParts);
+        else if (a == "--no-splash-wait")
+            options.splashMilliseconds = 0;
+        else if (a == "--timing")
+            timing = true;
+        else if (a == "--bare")
+            bare = true;
         else {
-            std::fprintf(stderr, "usage: %s [--out FILE] [--program-folder DIR] [--design-size] "
-                                 "[--show PANEL,...] [--no-splash-wait] [--timing] [--bare]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--out FILE] [--program-folder DIR] [--design-size] "
+                         "[--show PANEL,...] [--no-splash-wait] [--timing] [--bare]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -109,7 +118,8 @@ int main(int argc, char** argv)
         guard.start();
         while (!shown && guard.elapsed() < 10000) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
         const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count() +
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart)
+                .count() +
             startOffsetMs;
         std::printf("first_frame_ms=%.3f rss_bytes=%llu presented=%d\n", ms,
                     (unsigned long long)tavro::ProcessMemoryUsed(), shown ? 1 : 0);
@@ -126,7 +136,8 @@ int main(int argc, char** argv)
     // drawn into the shown view and the window was composed after it.
     bool presented = false;
     QObject::connect(form.PanelCentro, &QOpenGLWidget::frameSwapped, &app, [&] {
-        if (form.windowHandle() && form.windowHandle()->isExposed() && form.framesDrawn() > 1) presented = true;
+        if (form.windowHandle() && form.windowHandle()->isExposed() && form.framesDrawn() > 1)
+            presented = true;
     });
     QElapsedTimer guard;
     guard.start();
@@ -136,7 +147,8 @@ int main(int argc, char** argv)
         startOffsetMs - options.splashMilliseconds;
     const uint64_t rss = tavro::ProcessMemoryUsed();
     const double afterSplashMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - modeller->splashDone).count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - modeller->splashDone)
+            .count();
 
     // Let the view settle, then capture what the window shows.
     QElapsedTimer settle;
@@ -159,6 +171,7 @@ int main(int argc, char** argv)
     if (timing)
         std::printf("first_frame_ms=%.3f rss_bytes=%llu presented=%d after_splash_ms=%.3f\n", firstFrameMs,
                     (unsigned long long)rss, presented ? 1 : 0, afterSplashMs);
-    else std::printf("screenshot: %s (%dx%d)\n", qPrintable(out), shot.width(), shot.height());
+    else
+        std::printf("screenshot: %s (%dx%d)\n", qPrintable(out), shot.width(), shot.height());
     return presented ? 0 : 1;
 }

@@ -47,7 +47,10 @@ void expectRoundTrip(const Bytes& in)
 // position and one token at a time, to pin the fast ones to.
 namespace reference {
 
-uint32_t slotOf(const uint8_t* p) { return ((p[0] | p[1] << 8 | p[2] << 16) ^ (p[1] >> 4 | p[2] << 4)) & 0xFFF; }
+uint32_t slotOf(const uint8_t* p)
+{
+    return ((p[0] | p[1] << 8 | p[2] << 16) ^ (p[1] >> 4 | p[2] << 4)) & 0xFFF;
+}
 
 Bytes compress(const Bytes& in)
 {
@@ -123,7 +126,8 @@ Bytes decompress(const Bytes& block)
         }
     };
     while (at < block.size()) {
-        const uint32_t bits = block[at] | block[at + 1] << 8 | block[at + 2] << 16 | uint32_t(block[at + 3]) << 24;
+        const uint32_t bits =
+            block[at] | block[at + 1] << 8 | block[at + 2] << 16 | uint32_t(block[at + 3]) << 24;
         at += 4;
         for (int i = 0; i < 32 && at < block.size(); ++i) {
             if ((bits >> i & 1) == 0) {
@@ -204,10 +208,13 @@ TEST(LzCodec, MatchesReferenceCoder)
     auto sample = [&](size_t n, int kind) {
         Bytes b(n);
         switch (kind) {
-            case 0: return randomBytes(n, rng());
-            case 1: return randomBytes(n, rng(), 1 + int(rng() % 6));
+            case 0:
+                return randomBytes(n, rng());
+            case 1:
+                return randomBytes(n, rng(), 1 + int(rng() % 6));
             case 2:  // runs of repeated short patterns with noise
-                for (size_t i = 0; i < n; ++i) b[i] = uint8_t(rng() % 16 == 0 ? rng() : (i / (1 + rng() % 4)) % 7);
+                for (size_t i = 0; i < n; ++i)
+                    b[i] = uint8_t(rng() % 16 == 0 ? rng() : (i / (1 + rng() % 4)) % 7);
                 return b;
             case 3:  // floats on a sphere
                 for (size_t i = 0; i + 4 <= n; i += 4) {
@@ -223,7 +230,8 @@ TEST(LzCodec, MatchesReferenceCoder)
                 return b;
         }
     };
-    std::vector<size_t> lengths = {1, 2, 3, 10, 11, 12, 13, 31, 32, 33, 43, 44, 45, 100, 1000, 4099, 32767, 32768};
+    std::vector<size_t> lengths = {1,  2,  3,  10, 11,  12,   13,   31,    32,
+                                   33, 43, 44, 45, 100, 1000, 4099, 32767, 32768};
     for (int i = 0; i < 12; ++i) lengths.push_back(rng() % 300000);
     for (size_t n : lengths) {
         for (int kind = 0; kind < 5; ++kind) {

@@ -379,9 +379,11 @@ TEST_F(LoaderTest, ReadingAheadMatchesReadingInPlace)
         {"two groups", "g A \n" + v3 + "f 1 2 3\ng B \n" + v3 + "f 4 5 6\n", kLoadObj, 6, 2},
         {"other width hint", "g A \n" + v3 + "f 1 2 3\ng B \n" + v3 + "f 4 5 6\n", kLoadObj, 2, 2},
         {"model file with rows", kTinyDefault, kLoadModelFile, 6, 1},
-        {"model file, other width hint", std::string(kTinyDefault) + "a 0 1 2 0 1 2 0\n", kLoadModelFile, 1, 1},
+        {"model file, other width hint", std::string(kTinyDefault) + "a 0 1 2 0 1 2 0\n", kLoadModelFile, 1,
+         1},
         {"unknown format", "v 0 0 0\nvp 0.5 0.5\n", kLoadObj, 6, 1},
-        {"fails after counting three groups", "g A \n" + v3 + "g B \n" + v3 + "g C \nf 1 2 9\n", kLoadObj, 6, 3},
+        {"fails after counting three groups", "g A \n" + v3 + "g B \n" + v3 + "g C \nf 1 2 9\n", kLoadObj, 6,
+         3},
         {"missing file", "", kLoadModelFile, 6, 1},
     };
     for (const Case& c : cases) {

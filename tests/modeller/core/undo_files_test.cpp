@@ -23,10 +23,11 @@ TEST(UndoFiles, RecognisesOnlyLevelFileNames)
         bool match;
     };
     const Case cases[] = {
-        {"0temp_5.dat", true},  {"0temp5.dat", true},    {"3temp_17.dat", true}, {"12temp2.dat", true},
-        {"temp_5.dat", false},  {"0temp_.dat", false},   {"0temp__5.dat", false}, {"0temp_5.DAT", false},
-        {"0temp_5.dat.bak", false}, {"x0temp_5.dat", false}, {"0Temp_5.dat", false}, {"0temp_5a.dat", false},
-        {"notes.dat", false},   {"0temp_5.dat ", false}, {"", false},
+        {"0temp_5.dat", true},   {"0temp5.dat", true},    {"3temp_17.dat", true},
+        {"12temp2.dat", true},   {"temp_5.dat", false},   {"0temp_.dat", false},
+        {"0temp__5.dat", false}, {"0temp_5.DAT", false},  {"0temp_5.dat.bak", false},
+        {"x0temp_5.dat", false}, {"0Temp_5.dat", false},  {"0temp_5a.dat", false},
+        {"notes.dat", false},    {"0temp_5.dat ", false}, {"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

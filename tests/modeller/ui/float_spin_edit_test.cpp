@@ -1,10 +1,10 @@
 #include "float_spin_edit.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 namespace tavro {
 namespace {
@@ -37,10 +37,18 @@ TEST(FloatSpinEdit, EdgeCases)
         {"digits and sign are typed", 0, 0, "", [](auto& e) { QTest::keyClicks(&e, "-3.5"); }, "-3.5", 0},
         {"',' types the '.' the value is read with", 0, 0, "", [](auto& e) { QTest::keyClicks(&e, "1,5"); },
          "1.5", 0},
-        {"backspace passes", 0, 0, "12", [](auto& e) { e.end(false); QTest::keyClick(&e, Qt::Key_Backspace); },
+        {"backspace passes", 0, 0, "12",
+         [](auto& e) {
+             e.end(false);
+             QTest::keyClick(&e, Qt::Key_Backspace);
+         },
          "1", 0},
         {"read-only: a step beeps and changes nothing", 0, 0, "3",
-         [](auto& e) { e.setReadOnly(true); e.UpClick(); }, "3", 1},
+         [](auto& e) {
+             e.setReadOnly(true);
+             e.UpClick();
+         },
+         "3", 1},
         {"editor disabled: digits refused, buttons still step", 0, 0, "1",
          [](auto& e) {
              e.setEditorEnabled(false);

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
-#include <QMouseEvent>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QToolButton>
-#include <QMenuBar>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include "forms.h"
 #include "gl_panel.h"
@@ -57,7 +57,10 @@ protected:
     }
 
     // Presses a key the way the keyboard does: through the window.
-    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(form.windowHandle(), k, mods); }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(form.windowHandle(), k, mods);
+    }
 
     test::TempDir dir;
     Scene scene;
@@ -87,7 +90,8 @@ TEST_F(MainWindow, StartsWithTheDefaultsAndTheMissingModelPath)
     EXPECT_TRUE(s.SymmetryOn);
     EXPECT_FLOAT_EQ(s.BrushStrength, 10.0f / 1400);
     EXPECT_FLOAT_EQ(s.BrushRadiusPx, 30);
-    EXPECT_EQ(s.TexturePixels[0][0].size(), size_t(f.PanelCentroTex->pixelWidth()) * f.PanelCentroTex->pixelHeight() * 3);
+    EXPECT_EQ(s.TexturePixels[0][0].size(),
+              size_t(f.PanelCentroTex->pixelWidth()) * f.PanelCentroTex->pixelHeight() * 3);
     EXPECT_EQ(s.services, &fake);
     EXPECT_GE(f.redrawCount(), 1);  // the first frame
 }
@@ -134,8 +138,8 @@ TEST_F(MainWindow, BrushKeysSelectAndRedrawUnlessShift)
         {Qt::Key_N, Qt::NoModifier, kBrushSnake, true},
         {Qt::Key_M, Qt::NoModifier, kBrushMove, true},
         {Qt::Key_C, Qt::NoModifier, kBrushClay, true},
-        {Qt::Key_X, Qt::NoModifier, kBrushClay, true},      // other keys keep the brush
-        {Qt::Key_A, Qt::ShiftModifier, kBrushAdd, false},   // Shift: selected, not redrawn
+        {Qt::Key_X, Qt::NoModifier, kBrushClay, true},     // other keys keep the brush
+        {Qt::Key_A, Qt::ShiftModifier, kBrushAdd, false},  // Shift: selected, not redrawn
         {Qt::Key_S, Qt::ShiftModifier, kBrushSubtract, false},
     };
     for (const Case& c : cases) {
@@ -261,8 +265,9 @@ TEST_F(MainWindow, MenuItemsInOrder)
         return out;
     };
     EXPECT_EQ(captions(form.MainMenu1->actions()), (std::vector<std::string>{"File", "Edit", "Help"}));
-    EXPECT_EQ(captions(form.File1->actions()),
-              (std::vector<std::string>{"Open", "Save As...", " ____________", "Export", "Import", "-", "Exit"}));
+    EXPECT_EQ(
+        captions(form.File1->actions()),
+        (std::vector<std::string>{"Open", "Save As...", " ____________", "Export", "Import", "-", "Exit"}));
     EXPECT_EQ(captions(form.Edit1->actions()), (std::vector<std::string>{"Undo", "Configuration"}));
     EXPECT_EQ(captions(form.Help1->actions()), (std::vector<std::string>{"About"}));
 }
@@ -275,10 +280,10 @@ TEST_F(MainWindow, FloatingPanelsAtTheirPlaces)
         bool visible;
     };
     const Case cases[] = {
-        {"PanelMenu", {9, 6, 152, 601}, true},           {"PanelModeling", {167, 613, 690, 49}, true},
-        {"PanelTexture", {416, 299, 689, 313}, false},   {"PanelAddSphere", {167, 9, 257, 161}, false},
-        {"PanelEditSphere", {167, 7, 309, 193}, false},  {"PanelAlpha", {167, 24, 257, 248}, false},
-        {"PanelConfig", {167, 10, 241, 82}, false},      {"PanelCentroTex", {7, 5, 672, 273}, true},
+        {"PanelMenu", {9, 6, 152, 601}, true},          {"PanelModeling", {167, 613, 690, 49}, true},
+        {"PanelTexture", {416, 299, 689, 313}, false},  {"PanelAddSphere", {167, 9, 257, 161}, false},
+        {"PanelEditSphere", {167, 7, 309, 193}, false}, {"PanelAlpha", {167, 24, 257, 248}, false},
+        {"PanelConfig", {167, 10, 241, 82}, false},     {"PanelCentroTex", {7, 5, 672, 273}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,16 +304,20 @@ TEST_F(MainWindow, FloatingPanelsAtTheirPlaces)
 TEST_F(MainWindow, EveryNamedControlExists)
 {
     const char* names[] = {
-        "PanelFundo", "PanelCentro", "StatusBar1", "MainMenu1", "ButGeo", "SpinFreq", "CheckGrid", "CheckLine",
-        "CheckPoints", "CheckSym", "ComboPosition", "ScrollSize", "LabSize", "ScrollRadius", "LabRadius",
-        "LabSubd", "SpeedSubdivide", "ButAdd", "SpeedEditar", "CheckTexture", "SpeedEditTex", "RadioTipos",
-        "RadioEixo", "RadioModel", "SpeedOnlyTex", "SpeedUVWrap", "ButTexture", "SpeedSave", "SpeedButton11",
-        "EditName", "FloatSpinRaio", "SpinEsfera", "SpeedAdd", "SpeedButton2", "ListElementos",
-        "EditNameEsfera", "SpeedButton6", "SpeedButton1", "SpeedButton3", "SpeedButton5", "SpeedDeletar",
-        "SpeedButton8", "ImageAlpha", "ScrollAlphaInt", "SpeedImportPict", "SpeedButton7", "SpinEditUndo",
-        "SpeedUndo", "SpeedSair", "PanelPaint", "GroupPaint", "bdefault", "bsoft", "bdisform", "bdiffuse",
-        "blines", "bstones", "bdisc", "bload", "shpColor", "sldRed", "sldGreen", "sldBlue", "sldAlpha",
-        "edtBrushSize", "LabValueSize", "SpeedView", "SpeedAlpha", "SpeedPaint", "SpeedClose"};
+        "PanelFundo",     "PanelCentro",    "StatusBar1",   "MainMenu1",      "ButGeo",
+        "SpinFreq",       "CheckGrid",      "CheckLine",    "CheckPoints",    "CheckSym",
+        "ComboPosition",  "ScrollSize",     "LabSize",      "ScrollRadius",   "LabRadius",
+        "LabSubd",        "SpeedSubdivide", "ButAdd",       "SpeedEditar",    "CheckTexture",
+        "SpeedEditTex",   "RadioTipos",     "RadioEixo",    "RadioModel",     "SpeedOnlyTex",
+        "SpeedUVWrap",    "ButTexture",     "SpeedSave",    "SpeedButton11",  "EditName",
+        "FloatSpinRaio",  "SpinEsfera",     "SpeedAdd",     "SpeedButton2",   "ListElementos",
+        "EditNameEsfera", "SpeedButton6",   "SpeedButton1", "SpeedButton3",   "SpeedButton5",
+        "SpeedDeletar",   "SpeedButton8",   "ImageAlpha",   "ScrollAlphaInt", "SpeedImportPict",
+        "SpeedButton7",   "SpinEditUndo",   "SpeedUndo",    "SpeedSair",      "PanelPaint",
+        "GroupPaint",     "bdefault",       "bsoft",        "bdisform",       "bdiffuse",
+        "blines",         "bstones",        "bdisc",        "bload",          "shpColor",
+        "sldRed",         "sldGreen",       "sldBlue",      "sldAlpha",       "edtBrushSize",
+        "LabValueSize",   "SpeedView",      "SpeedAlpha",   "SpeedPaint",     "SpeedClose"};
     for (const char* n : names) {
         SCOPED_TRACE(n);
         EXPECT_NE(form.findChild<QObject*>(n), nullptr);
