@@ -340,6 +340,10 @@ private:
     void refreshScreenPoints(int element);
     void undoStep();
     void loadPictureIntoEditTexture(const std::string& fileName);
+    // Draws the selected element's texture over the editor surface, in the
+    // current context, at the editor's size and with the paint colour of the
+    // four track bars (texture painting fills it in).
+    void drawTextureEditor();
 
     // The 3D view's mouse event as the stroke handlers take it, and what to
     // do after them.

@@ -299,6 +299,8 @@ void TFormMain::sldRedChange()
                    GLubyte(sldAlpha->value()));
 }
 
+void TFormMain::drawTextureEditor() {}
+
 void TFormMain::BrushPictureClick(int brushIndex)
 {
     scene_.BrushIndex = brushIndex;
