@@ -25,16 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The builder's README: beside the program, or in the source tree the build
-// folder lies in.
+// The builder's README: beside the program, or at the top of the source tree
+// whose build folder ("build/bin/") holds it.
 fs::path findReadme(const fs::path& folder)
 {
-    fs::path at = folder;
-    for (int up = 0; up < 3 && !at.empty(); ++up, at = at.parent_path()) {
-        std::error_code ec;
-        if (fs::is_regular_file(at / "README.md", ec)) return at / "README.md";
-        if (at == at.root_path()) break;
-    }
+    std::error_code ec;
+    if (fs::is_regular_file(folder / "README.md", ec)) return folder / "README.md";
+    const fs::path tree = fs::path(folder).parent_path().parent_path().parent_path();
+    if (fs::is_directory(tree / "installer" / "ui", ec) && fs::is_regular_file(tree / "README.md", ec))
+        return tree / "README.md";
     return {};
 }
 
