@@ -1,11 +1,13 @@
 #include "builder_pictures.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -126,12 +128,20 @@ QPixmap previewOfFile(const QString& file, QSize size)
 
 QIcon smallFileIcon(const QString& file)
 {
+    // Without a desktop session no theme is set: look in the common one too.
+    static const bool themed = [] {
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")
+            QIcon::setFallbackThemeName("Adwaita");
+        return true;
+    }();
+    (void)themed;
     static const QMimeDatabase mimes;
     const QMimeType type = mimes.mimeTypeForFile(file);
-    QIcon icon = QIcon::fromTheme(type.iconName());
-    if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
-    if (icon.isNull()) icon = QIcon::fromTheme("text-x-generic");
-    return icon;
+    for (const QString& name : {type.iconName(), type.genericIconName(), QString("text-x-generic")}) {
+        const QIcon icon = QIcon::fromTheme(name);
+        if (!icon.isNull()) return icon;
+    }
+    return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
 }
 
 }  // namespace fardel
