@@ -32,7 +32,17 @@ constexpr const char* kNotCompiled = "\r\nApplication not compiled.";
 class AppendedBlocks {
 public:
     explicit AppendedBlocks(PayloadImage& image) : image_(image), size_(image.size()) {}
-    ~AppendedBlocks() { image_.erase(size_, image_.size() - size_); }
+    ~AppendedBlocks()
+    {
+        const std::size_t grown = image_.size() - size_;
+        image_.erase(size_, grown);
+        // The image's buffer keeps its room; after a big payload a fresh
+        // buffer gives that memory back.
+        if (grown > (std::size_t{64} << 20)) {
+            const std::string kept(image_.view());
+            image_.assign(kept);
+        }
+    }
     AppendedBlocks(const AppendedBlocks&) = delete;
     AppendedBlocks& operator=(const AppendedBlocks&) = delete;
     std::size_t size() const { return size_; }
@@ -313,7 +323,9 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
                           kNotCompiled);
 
     // 3. The script, written whole beside the old one, and its copy.
-    project.size = FormatByteSize(result.totalSize);
+    project.size = request.decimalSeparator.empty()
+                       ? FormatByteSize(result.totalSize)
+                       : FormatByteSize(result.totalSize, request.decimalSeparator);
     const std::string text = writeProjectScript(project);
     for (const fs::path& target : {script, log}) {
         try {

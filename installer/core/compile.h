@@ -38,6 +38,9 @@ struct CompileRequest {
     std::function<std::string()> newGuid;  // fills an empty GUID (NewGuidString); may be unset
     // Bytes of memory the compile may use; read from /proc/meminfo when unset.
     std::optional<std::uint64_t> memoryAvailable;
+    // The decimal separator of the script's "Size=" line; the process's
+    // numeric locale when empty.
+    std::string decimalSeparator;
 };
 
 enum class CompileStatus {
@@ -87,7 +90,8 @@ std::filesystem::path setupPathOf(const ProjectScript& project);
 //     the program as the group "MAINICON" (the builder's icon stays when it
 //     is no usable .ico), and writes the setup beside its target, renamed
 //     into place only when whole;
-//  6. removes the blocks of steps 2 and 4 from `image` again, in every case.
+//  6. removes the blocks of steps 2 and 4 from `image` again, in every case,
+//     and gives the memory they took back.
 // Precondition: `image` holds the builder's executable (not empty).
 CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image);
 

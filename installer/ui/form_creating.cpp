@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QScreen>
 #include <QTimer>
 
@@ -64,6 +65,11 @@ std::string TFormCreating::builderFolder() const
 void TFormCreating::message(BuilderDialogs::Kind kind, const std::string& text)
 {
     dialogs_->message(this, kind, QString::fromStdString(text));
+}
+
+std::string TFormCreating::decimalSeparator()
+{
+    return QLocale::system().decimalPoint().toStdString();
 }
 
 void TFormCreating::showEvent(QShowEvent* event)

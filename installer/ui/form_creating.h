@@ -120,6 +120,8 @@ private:
     void showCompileResult(int status, const std::string& message);
 
     void message(BuilderDialogs::Kind kind, const std::string& text);
+    // The user's decimal separator (the system locale's).
+    static std::string decimalSeparator();
 
     std::unique_ptr<BuilderDialogs> dialogs_;
     bool renameSuspended_ = false;

@@ -45,6 +45,7 @@ void TFormCreating::ButCompileClick()
     request.project = projectFromFields();
     request.builderFolder = builderFolder();
     request.newGuid = NewGuidString;
+    request.decimalSeparator = decimalSeparator();
     try {
         if (ExeImage.empty()) ReadExeImage();
     } catch (const std::system_error& e) {
@@ -62,7 +63,8 @@ void TFormCreating::ButCompileClick()
     }
     if (result.written()) {
         TotalSize = result.totalSize;
-        LabTamanho->setText(QString::fromStdString("Total: " + FormatByteSize(TotalSize)));
+        LabTamanho->setText(
+            QString::fromStdString("Total: " + FormatByteSize(TotalSize, decimalSeparator())));
     }
     showCompileResult(static_cast<int>(result.status), result.message);
 }

@@ -57,7 +57,7 @@ void TFormCreating::recountTotal()
 {
     const FilesTotal total = totalSizeOf(itemsOf(ListBox1));
     TotalSize = total.bytes;
-    LabTamanho->setText(QString::fromStdString("Total: " + FormatByteSize(TotalSize)));
+    LabTamanho->setText(QString::fromStdString("Total: " + FormatByteSize(TotalSize, decimalSeparator())));
     if (total.error) message(BuilderDialogs::Kind::Error, *total.error);
 }
 
@@ -112,7 +112,7 @@ void TFormCreating::showIcon(const std::string& file)
 // Browser beside "Icon Setup:": an .ico for the setup.
 void TFormCreating::ButIconClick()
 {
-    const QStringList chosen = dialogs_->openFiles(this, "Icons (*.ico) (*.ico)", false);
+    const QStringList chosen = dialogs_->openFiles(this, "Icons (*.ico)", false);
     if (chosen.isEmpty()) return;
     const std::string file = chosen.front().toStdString();
     if (file.find(".ico") == std::string::npos) return;
