@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_inputs.h"
 #include "compile.h"
 #include "exe_mod.h"
 #include "payload.h"
@@ -28,19 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kFiles = 200;
-constexpr std::size_t kMiB = std::size_t{1} << 20;
-
-void fillRandom(std::string& buffer, std::uint64_t seed)
-{
-    std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-    for (std::size_t i = 0; i + 8 <= buffer.size(); i += 8) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        std::memcpy(buffer.data() + i, &x, 8);
-    }
-}
+using fardel::bench::kMiB;
 
 struct Workspace {
     fs::path root, inputFolder;
@@ -53,20 +42,8 @@ struct Workspace {
         std::string pattern = (fs::temp_directory_path() / "fardel-compile-bench-XXXXXX").string();
         root = ::mkdtemp(pattern.data());
         fardel::LoadFileToString(FARDEL_BIN, program);
-        if (const char* given = std::getenv("FARDEL_BENCH_FILES")) {
-            inputFolder = given;
-        } else {
-            inputFolder = root / "inputs";
-            fs::create_directory(inputFolder);
-            std::string data(kMiB, '\0');
-            for (int i = 0; i < kFiles; ++i) {
-                fillRandom(data, static_cast<std::uint64_t>(i));
-                std::ofstream(inputFolder / ("file" + std::to_string(i) + ".bin"), std::ios::binary)
-                    .write(data.data(), kMiB);
-            }
-        }
-        for (const auto& entry : fs::directory_iterator(inputFolder)) inputs.push_back(entry.path().string());
-        std::sort(inputs.begin(), inputs.end());
+        inputFolder = fardel::bench::inputFolder(root);
+        for (const fs::path& input : fardel::bench::filesOf(inputFolder)) inputs.push_back(input.string());
         for (const std::string& input : inputs) bytes += static_cast<std::int64_t>(fs::file_size(input));
         fs::create_directory(root / "builder");
         std::ofstream(root / "builder" / "Bench.txt");

@@ -34,6 +34,9 @@ TEST(Forms, WizardShowsItselfOnlyInSetupAndUninstallMode)
     // The builder keeps its project script beside the program: a temporary one.
     test::TempFolder folder;
     SetExecutablePath(folder.file("Fardel"));
+    struct RestorePath {
+        ~RestorePath() { SetExecutablePath({}); }
+    } restore;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ExeImage.assign(imageWithMode(c.mode));
@@ -44,7 +47,6 @@ TEST(Forms, WizardShowsItselfOnlyInSetupAndUninstallMode)
         EXPECT_EQ(wizard.isVisible(), c.shown);
     }
     ExeImage.assign({});
-    SetExecutablePath({});
 }
 
 // Answers the next folder dialog: records its title and folder, then picks
