@@ -281,6 +281,12 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
     if (project.guid.empty())
         return finish(std::move(result), CompileStatus::NoGuid,
                       std::string("No GUID could be made for the uninstall entry.") + kNotCompiled);
+    // note: nothing is ever written over the running program (its next start
+    // would be the setup).
+    if (std::error_code same; fs::equivalent(result.setup, ExecutablePath(), same))
+        return finish(std::move(result), CompileStatus::ExeNotWritten,
+                      std::string(kExeErrorMessage) +
+                          "\r\nThe setup would replace the builder itself: " + result.setup.string());
     if (auto message = sumSizes(project.files, result.totalSize))
         return finish(std::move(result), CompileStatus::FileError, std::move(*message));
     if (result.totalSize > kMaxPayloadBytes)

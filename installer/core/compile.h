@@ -78,8 +78,9 @@ std::filesystem::path setupPathOf(const ProjectScript& project);
 // Compiles the setup, in this order:
 //  1. refuses (nothing written) a missing script builderFolder/project.txt,
 //     a refused pattern (both kWrongFormatMessage), a line break in a value,
-//     an empty GUID that `newGuid` cannot fill, files above kMaxPayloadBytes
-//     or above the memory available;
+//     an empty GUID that `newGuid` cannot fill, a setup path that is the
+//     running program (ExecutablePath), files above kMaxPayloadBytes or
+//     above the memory available;
 //  2. packs "YourFileName"+n and "YourFile"+n for every listed file into
 //     `image`; a file that cannot be read stops here with the platform's file
 //     error, the old script and no setup;

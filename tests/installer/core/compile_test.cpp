@@ -234,11 +234,21 @@ TEST_F(CompileTest, RefusalsWriteNothing)
          ""},
         {"setup folder missing", [&](CompileRequest& r) { r.project.folder = blocked; },
          CompileStatus::ExeNotWritten, "Error creating exe file."},
+        {"setup over the running program",
+         [&](CompileRequest& r) {
+             r.project.folder = folder.file("builder").string();
+             r.project.product = "Fardel";
+         },
+         CompileStatus::ExeNotWritten,
+         "Error creating exe file.\r\nThe setup would replace the builder itself: " + folder.path().string() +
+             "/builder/Fardel.exe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CompileRequest r = request;
         c.change(r);
+        SetExecutablePath(folder.file("builder/Fardel.exe"));
+        test::writeFile(folder.file("builder/Fardel.exe"), program);
         const CompileResult result = CompileSetup(r, image);
         EXPECT_EQ(result.status, c.status);
         if (!c.message.empty()) {
@@ -246,7 +256,10 @@ TEST_F(CompileTest, RefusalsWriteNothing)
         }
         EXPECT_FALSE(fs::exists(setup()));
         EXPECT_EQ(image.size(), program.size());
-        if (c.status != CompileStatus::ExeNotWritten) {
+        EXPECT_EQ(test::readFile(folder.file("builder/Fardel.exe")), program);
+        fs::remove(folder.file("builder/Fardel.exe"));
+        SetExecutablePath({});
+        if (std::string(c.name) != "setup folder missing") {  // only that one failed after the script
             EXPECT_EQ(test::readFile(script()), oldScript);
             EXPECT_FALSE(fs::exists(folder.file("builder/Demolog.txt")));
         }
