@@ -232,8 +232,6 @@ TEST_F(CompileTest, RefusalsWriteNothing)
              "would cut the setup's copy short (is it a setup itself?).\r\nApplication not compiled."},
         {"too little memory", [](CompileRequest& r) { r.memoryAvailable = 4096; }, CompileStatus::TooLarge,
          ""},
-        {"setup folder missing", [&](CompileRequest& r) { r.project.folder = blocked; },
-         CompileStatus::ExeNotWritten, "Error creating exe file."},
         {"setup over the running program",
          [&](CompileRequest& r) {
              r.project.folder = folder.file("builder").string();
@@ -242,6 +240,8 @@ TEST_F(CompileTest, RefusalsWriteNothing)
          CompileStatus::ExeNotWritten,
          "Error creating exe file.\r\nThe setup would replace the builder itself: " + folder.path().string() +
              "/builder/Fardel.exe"},
+        {"setup folder missing", [&](CompileRequest& r) { r.project.folder = blocked; },
+         CompileStatus::ExeNotWritten, "Error creating exe file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,7 +259,7 @@ TEST_F(CompileTest, RefusalsWriteNothing)
         EXPECT_EQ(test::readFile(folder.file("builder/Fardel.exe")), program);
         fs::remove(folder.file("builder/Fardel.exe"));
         SetExecutablePath({});
-        if (std::string(c.name) != "setup folder missing") {  // only that one failed after the script
+        if (std::string(c.name) != "setup folder missing") {  // the last case: it fails after the script
             EXPECT_EQ(test::readFile(script()), oldScript);
             EXPECT_FALSE(fs::exists(folder.file("builder/Demolog.txt")));
         }
