@@ -163,10 +163,9 @@ void TFormCreating::loadProject()
 
 void TFormCreating::applyProject(const ProjectScript& s)
 {
-    renameSuspended_ = true;
-    EditProject->setText(QString::fromStdString(s.project));
-    renameSuspended_ = false;
-    LastProjectName = s.project;
+    // note: the project keeps the name of the script it was read from (its
+    // "Project=" line may name another project's script, which the next
+    // compile would overwrite); the compile writes the line anew.
     EditFolder->setText(QString::fromStdString(s.folder));
     EditProduct->setText(QString::fromStdString(s.product));
     EditVersion->setText(QString::fromStdString(s.version));

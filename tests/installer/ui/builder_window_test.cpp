@@ -260,6 +260,27 @@ TEST_F(BuilderWindow, LoadingSetsOptionsFillsAnEmptyGuidAndRenamesNothing)
     EXPECT_EQ(builderFolderFiles(), (std::vector<std::string>{"Demo.txt", "Demolog.txt", "My Project.txt"}));
 }
 
+// A copy of a project's script keeps its own name: compiling it rewrites the
+// copy, never the script its "Project=" line names.
+TEST_F(BuilderWindow, AProjectKeepsTheNameOfTheScriptItWasReadFrom)
+{
+    const std::string demo = "Project=Demo\r\nFolder=" + folder.path().string() +
+                             "\r\nProduct=Variant\r\nVersion=1\r\nManuf=M\r\nCountFiles=0\r\nShortCut=\r\n"
+                             "start=1\r\ndesktop=1\r\nstartup=0\r\nIcon=\r\nImageSetup=\r\nImageSmall=\r\n"
+                             "License=\r\nDestination=/opt/\r\nSize=\r\nGUID={G}\r\nFormat=*.*\r\n";
+    test::writeFile(builderFile("Demo.txt"), demo);
+    test::writeFile(builderFile("Variant.txt"), demo);
+    auto builder = makeBuilder();
+    answers.files.push_back({q(builderFile("Variant.txt").string())});
+    builder->ButProjectClick();
+    EXPECT_EQ(builder->EditProject->text(), "Variant");
+    EXPECT_EQ(builder->EditProduct->text(), "Variant");
+    builder->ButCompileClick();
+    EXPECT_EQ(test::readFile(builderFile("Demo.txt")), demo);
+    EXPECT_NE(test::readFile(builderFile("Variant.txt")).find("Project=Variant\r\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder.file("Variant.exe")));
+}
+
 TEST_F(BuilderWindow, BadScriptsShowTheirErrorAndTheBuilderStaysUsable)
 {
     const std::string head =
