@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "builder_pictures.h"
 #include "compile.h"
 #include "elf_file.h"
 #include "exe_mod.h"
@@ -189,6 +190,11 @@ TEST_F(BuilderWindow, FirstStartCreatesAnEmptyScriptAndTheNextChangesNothing)
         EXPECT_TRUE(builder->ListBox1->isHidden());
         EXPECT_FALSE(builder->ImageSetup->pixmap().isNull());
         EXPECT_FALSE(builder->ImageIcon->pixmap().isNull());
+        // The icon is the program's own "MAINICON", not the drawn stand-in.
+        EXPECT_NE(builtinIcon(program).pixmap(QSize(32, 32)).toImage(),
+                  builtinIcon({}).pixmap(QSize(32, 32)).toImage());
+        EXPECT_EQ(builder->ImageIcon->pixmap().toImage(),
+                  builtinIcon(program).pixmap(QSize(32, 32)).toImage());
     }
     EXPECT_EQ(builderFolderFiles(), std::vector<std::string>{"My Project.txt"});
     EXPECT_EQ(test::readFile(builderFile("My Project.txt")), "");
