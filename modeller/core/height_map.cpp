@@ -65,9 +65,10 @@ DisplaceResult Displace(Scene& scene, const std::string& fileName, int W, int H,
     PictureResult picture = loadBmpFile(fileName);
     if (!picture.ok()) {
         result.status = DisplaceResult::PictureUnreadable;
-        result.message = "The height map " + fileName +
-                         " cannot be read: it must be an uncompressed 24-bit BMP picture (" +
-                         pictureErrorMessage(picture.error, fileName).text + ").";
+        result.message = picture.error == PictureError::kBmpOpen
+                             ? "The height map " + fileName + " cannot be opened."
+                             : "The height map " + fileName +
+                                   " cannot be read: it must be an uncompressed 24-bit BMP picture.";
         result.caption = "Error";
         return result;
     }

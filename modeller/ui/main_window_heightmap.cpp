@@ -14,6 +14,24 @@
 
 namespace tavro {
 
+namespace {
+
+// Disabled while a message box is up: a slider held by its arrow would go on
+// stepping (and open box after box) under the box, which takes the mouse
+// release; disabling stops the repeat.
+class SliderPause {
+public:
+    explicit SliderPause(QScrollBar* bar) : bar_(bar) { bar_->setEnabled(false); }
+    ~SliderPause() { bar_->setEnabled(true); }
+    SliderPause(const SliderPause&) = delete;
+    SliderPause& operator=(const SliderPause&) = delete;
+
+private:
+    QScrollBar* bar_;
+};
+
+}  // namespace
+
 // "Import"
 void TFormMain::SpeedImportPictClick()
 {
@@ -34,7 +52,10 @@ void TFormMain::ScrollAlphaIntChange()
     Scene& s = scene_;
     const int position = ScrollAlphaInt->value();
     if (OpenPictureDialog1.FileName.isEmpty()) {
-        services_->showMessage(kHeightMapNoPicture, "Warning");
+        {
+            const SliderPause pause(ScrollAlphaInt);
+            services_->showMessage(kHeightMapNoPicture, "Warning");
+        }
         const QSignalBlocker quiet(ScrollAlphaInt);  // one warning, not a second from the reset
         ScrollAlphaInt->setValue(0);
     } else if (position < s.DisplaceLastPos) {
@@ -53,7 +74,10 @@ void TFormMain::ScrollAlphaIntChange()
         if (r.status == DisplaceResult::PictureUnreadable) {
             // Nothing was displaced: no level, and the slider stands where
             // the mesh does, so the next move starts from there.
-            services_->showError(r.message, r.caption);
+            {
+                const SliderPause pause(ScrollAlphaInt);
+                services_->showError(r.message, r.caption);
+            }
             s.DisplaceIntensity = oldIntensity;
             s.DisplaceLastPos = oldPosition;
             const QSignalBlocker quiet(ScrollAlphaInt);
