@@ -6,15 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <optional>
-
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace tavro {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedEnv;
 
 int countRunFolders(const fs::path& base)
 {
@@ -23,30 +22,6 @@ int countRunFolders(const fs::path& base)
         if (entry.path().filename().string().starts_with("run-")) ++n;
     return n;
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(WorkFolder, EachCopyGetsItsOwnPrivateFolderRemovedAtTheEnd)
 {
