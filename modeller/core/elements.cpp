@@ -116,6 +116,9 @@ MeshResult AddElement(Scene& scene, const AddElementParams& params)
         scene.HalfVertexCount = oldHalf;
         return built;
     }
+    // One element is placed at a time: one still following the mouse stays
+    // where it is (its vertices would otherwise never get its translation).
+    if (scene.PositionMode) EndPlacement(scene);
     scene.ElementCount = count;
     scene.LastElement = e;
     scene.ScreenPoints[size_t(e)].clear();

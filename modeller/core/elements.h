@@ -43,7 +43,8 @@ struct AddElementParams {
 // mode (PositionMode, fixapos 0), selected, with a white pixel buffer and
 // the texture of its blank picture (services: createBlankTexture,
 // blankTexturePath, loadTexture, bindTexture; `tex` := `EditTexture` :=
-// `CurrentTex`).  BrushedVertices is emptied.  On failure (the build's
+// `CurrentTex`).  BrushedVertices is emptied; an element still being placed
+// stays where it is (EndPlacement).  On failure (the build's
 // memory guard) the scene is exactly as it was and the result carries the
 // generator's message.
 MeshResult AddElement(Scene& scene, const AddElementParams& params);

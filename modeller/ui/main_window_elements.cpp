@@ -126,6 +126,7 @@ void TFormMain::SpeedButton5Click()
     if (row == 0) {
         services_->showMessage(kMainCannotMove, "Warning");
     } else if (row > 0 && row <= scene_.LastElement) {
+        if (scene_.PositionMode) EndPlacement(scene_);  // one element is placed at a time
         scene_.live(row).fixapos = 0;
         scene_.PositionMode = true;
     }

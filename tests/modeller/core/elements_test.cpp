@@ -256,6 +256,21 @@ TEST_F(Elements, DeleteDuringPlacementEndsIt)
     EXPECT_EQ(scene.live(1).v[0], (TGLCoord{v0[0], v0[1] + 2, v0[2]}));
 }
 
+// Adding while the last element still follows the mouse leaves that one
+// where it stands (its translation in its vertices) and places the new one.
+TEST_F(Elements, AddDuringPlacementPlacesTheFormerElement)
+{
+    ASSERT_TRUE(AddElement(scene, params("Sphere1")).ok());
+    scene.live(1).position = {0, 1.5f, 0};
+    const TGLCoord v0 = scene.live(1).v[0];
+    ASSERT_TRUE(AddElement(scene, params("Sphere2")).ok());
+    EXPECT_EQ(scene.live(1).fixapos, 2);
+    EXPECT_EQ(scene.live(1).v[0], (TGLCoord{v0[0], v0[1] + 1.5f, v0[2]}));
+    EXPECT_EQ(scene.live(2).fixapos, 0);
+    EXPECT_TRUE(scene.PositionMode);
+    EXPECT_EQ(scene.SelIndex, 2);
+}
+
 TEST_F(Elements, RenameAndColour)
 {
     addPlaced("Sphere1", 1);
