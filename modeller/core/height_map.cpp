@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "bmp_codec.h"
 #include "mesh_utils.h"
@@ -39,6 +42,34 @@ int32_t HeightGrid::sample(float u, float v) const
     return at(int(r), int(c));
 }
 
+namespace {
+
+// Runs work(begin, end) over [0, n) split among the machine's cores (this
+// thread included) when n is large; each vertex is independent, so the
+// result does not depend on the split.  Without threads it runs here.
+template <typename Work>
+void forEachRange(size_t n, const Work& work)
+{
+    constexpr size_t kPerThreadMin = 32768;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t parts = std::min(cores, std::max<size_t>(1, n / kPerThreadMin));
+    std::vector<std::thread> helpers;
+    size_t begin = 0;
+    try {
+        for (size_t t = 1; t < parts; ++t) {
+            const size_t end = n * t / parts;
+            helpers.emplace_back(work, begin, end);
+            begin = end;
+        }
+    } catch (const std::system_error&) {
+        // no more threads: this one does the rest
+    }
+    work(begin, n);
+    for (std::thread& h : helpers) h.join();
+}
+
+}  // namespace
+
 bool DisplaceMesh(TGeosphera& mesh, const HeightGrid& grid, float intensity, const Axis3& mapAxis,
                   SceneServices& services)
 {
@@ -46,15 +77,18 @@ bool DisplaceMesh(TGeosphera& mesh, const HeightGrid& grid, float intensity, con
     if (mesh.v.size() < n || mesh.vn.size() < n) return false;
     if (mesh.map.size() < n) mesh.map.resize(n);
     const TGLCoord size{10, 10, 10};
-    for (size_t i = 0; i < n; ++i) {
-        TGLCoord& p = mesh.v[i];
-        const TGLUV uv = ComputeUV(1, mapAxis.x, mapAxis.y, mesh.centro, size, p);
-        mesh.map[i] = uv;
-        const float d = float(4.0 * double(grid.sample(uv[0], uv[1])) * double(intensity));
-        if (d == 0) continue;
-        const TGLCoord& nrm = mesh.vn[i];
-        for (int k = 0; k < 3; ++k) p[k] = float(double(p[k]) + double(d) * double(nrm[k]));
-    }
+    const auto displaceRange = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            TGLCoord& p = mesh.v[i];
+            const TGLUV uv = ComputeUV(1, mapAxis.x, mapAxis.y, mesh.centro, size, p);
+            mesh.map[i] = uv;
+            const float d = float(4.0 * double(grid.sample(uv[0], uv[1])) * double(intensity));
+            if (d == 0) continue;
+            const TGLCoord& nrm = mesh.vn[i];
+            for (int k = 0; k < 3; ++k) p[k] = float(double(p[k]) + double(d) * double(nrm[k]));
+        }
+    };
+    forEachRange(n, displaceRange);
     ComputeVertexNormals(mesh, services);
     return true;
 }
