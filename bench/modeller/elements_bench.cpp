@@ -4,7 +4,8 @@
 // everything the command does (geosphere build, stores, blank picture
 // written and read back into a texture of a headless GL context, working
 // set trim); the peer is the geosphere build alone, so the difference is
-// what Add costs on top of it.
+// what Add costs on top of it.  Most of that difference is the trim: it
+// hands the freed pages back, and the next build faults them in again.
 //
 // Displace: one forward step of the height-map slider on the 1,050,626-
 // vertex geosphere (frequency 8): the picture read from its file, the grid,
