@@ -1,5 +1,6 @@
 // The "Add GeoSphere" and "Edit" panels: adding, selecting, renaming,
 // recolouring, repositioning, scaling and deleting scene elements.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +27,12 @@ void TFormMain::connectElementHandlers()
     connect(ButAdd, &QPushButton::clicked, this, [this] { ButAddClick(); });
     connect(SpeedAdd, &QToolButton::clicked, this, [this] { SpeedAddClick(); });
     connect(SpeedEditar, &QPushButton::clicked, this, [this] { SpeedEditarClick(); });
-    connect(ListElementos, &QListWidget::currentRowChanged, this, [this] { ListElementosClick(); });
+    // A click (also on the line already selected) runs the handler once at
+    // release; a line chosen with the keys runs it at once.
+    connect(ListElementos, &QListWidget::itemClicked, this, [this] { ListElementosClick(); });
+    connect(ListElementos, &QListWidget::currentRowChanged, this, [this] {
+        if (QApplication::mouseButtons() == Qt::NoButton) ListElementosClick();
+    });
     connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });

@@ -217,6 +217,22 @@ TEST_F(ElementsWindow, EditPanelRenamesRepositionsAndDeletes)
     EXPECT_EQ(form.ListElementos->currentRow(), 3);  // the selected element's line
     EXPECT_EQ(form.EditNameEsfera->text(), "Sphere3");
 
+    // A click on the selected line runs the selection once more.
+    scene.PaintMode = true;
+    form.PanelTexture->show();
+    const int redraws = form.redrawCount();
+    const QRect line = form.ListElementos->visualItemRect(form.ListElementos->item(3));
+    QTest::mouseClick(form.ListElementos->viewport(), Qt::LeftButton, {}, line.center());
+    EXPECT_FALSE(scene.PaintMode);
+    EXPECT_FALSE(form.PanelTexture->isVisible());
+    EXPECT_EQ(form.redrawCount(), redraws + 1);
+    EXPECT_EQ(scene.SelIndex, 3);
+    // A click on another line selects it, once.
+    const QRect other = form.ListElementos->visualItemRect(form.ListElementos->item(1));
+    QTest::mouseClick(form.ListElementos->viewport(), Qt::LeftButton, {}, other.center());
+    EXPECT_EQ(scene.SelIndex, 1);
+    EXPECT_EQ(form.redrawCount(), redraws + 2);
+
     // Rename, then reopen: the list shows the new name.
     form.ListElementos->setCurrentRow(2);
     form.EditNameEsfera->setText("Ear");
