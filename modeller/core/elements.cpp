@@ -70,6 +70,15 @@ void renumberUndoFiles(Scene& scene, const fs::path& folder, int removed)
     }
 }
 
+// A name as a model file can hold it: on one line ("g " + name), so line
+// breaks become blanks.
+std::string oneLine(std::string name)
+{
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return name;
+}
+
 template <typename T>
 void eraseSlot(std::vector<T>& store, int e)
 {
@@ -124,7 +133,7 @@ MeshResult AddElement(Scene& scene, const AddElementParams& params)
     scene.ScreenPoints[size_t(e)].clear();
 
     TGeosphera& mesh = scene.live(e);
-    mesh.nome = params.name;
+    mesh.nome = oneLine(params.name);
     mesh.fixapos = 0;
     mesh.position = {0, 0, 0};
     mesh.subd = 0;
@@ -166,7 +175,7 @@ bool DeleteElement(Scene& scene, const fs::path& undoFolder)
 
 void RenameElement(Scene& scene, int element, const std::string& name)
 {
-    if (element <= scene.LastElement && hasLive(scene, element)) scene.live(element).nome = name;
+    if (element <= scene.LastElement && hasLive(scene, element)) scene.live(element).nome = oneLine(name);
 }
 
 TRGB32 ElementColor(uint32_t bgr)

@@ -57,7 +57,9 @@ MeshResult AddElement(Scene& scene, const AddElementParams& params);
 // SelIndex := 0.  A placement under way ends first (EndPlacement).
 bool DeleteElement(Scene& scene, const std::filesystem::path& undoFolder);
 
-// Renames element `element` (ignored outside 0 .. LastElement).
+// Renames element `element` (ignored outside 0 .. LastElement).  Names of
+// added and renamed elements keep to one line: a line break in the text
+// becomes a blank (the model file stores a name as a line of its own).
 void RenameElement(Scene& scene, int element, const std::string& name);
 
 // The element colour for a colour value B·65536 + G·256 + R: those

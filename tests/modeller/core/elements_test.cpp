@@ -277,6 +277,11 @@ TEST_F(Elements, RenameAndColour)
     RenameElement(scene, 1, "Head");
     RenameElement(scene, 5, "nobody");  // ignored
     EXPECT_EQ(ElementNames(scene), (std::vector<std::string>{"Principal", "Head"}));
+    // A pasted line break would start a line of its own in a saved model.
+    RenameElement(scene, 1, "Left\nv 1 2 3\r");
+    EXPECT_EQ(scene.live(1).nome, "Left v 1 2 3 ");
+    ASSERT_TRUE(AddElement(scene, params("Two\nLines")).ok());
+    EXPECT_EQ(scene.live(2).nome, "Two Lines");
 
     struct Case {
         const char* name;
