@@ -378,6 +378,25 @@ TEST_F(HeightMapWindow, UnreadablePictureLeavesTheSliderUsable)
     EXPECT_EQ(scene.LevelCount, levels + 1);
 }
 
+TEST_F(HeightMapWindow, ImportShowsThePictureAndMarksTheTextureSource)
+{
+    const fs::path picture = files.write("import.bmp", plainBmp(0, 0, 255));
+    answerNextDialog<QFileDialog>([picture](QFileDialog* d) {
+        d->selectFile(QString::fromStdString(picture.string()));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    form.SpeedImportPict->click();
+    EXPECT_EQ(form.OpenPictureDialog1.FileName.toStdString(), picture.string());
+    EXPECT_EQ(scene.TextureFileName, picture.string());
+    EXPECT_EQ(scene.selected().load, 1);
+    EXPECT_EQ(scene.EditTexture, scene.selected().tex);
+    EXPECT_EQ(form.ImageAlpha->pixmap().size(), QSize(8, 4));
+    // The slider now displaces by it.
+    const Tvertices before = scene.live(0).v;
+    form.ScrollAlphaInt->setValue(1);
+    EXPECT_NE(scene.live(0).v, before);
+}
+
 TEST_F(HeightMapWindow, PanelToggles)
 {
     EXPECT_FALSE(form.PanelAlpha->isVisible());
