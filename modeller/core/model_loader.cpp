@@ -445,7 +445,7 @@ void commit(Scene& scene, int kind, const std::filesystem::path& programFolder, 
             buffers[0].assign(size_t(std::max(0, w)) * size_t(std::max(0, h)) * 3, 255);
             scene.services->createBlankTexture(scene, g);
             scene.TextureFileName = "circ" + std::to_string(g) + ".bmp";
-            scene.services->loadTexture(scene, (programFolder / scene.TextureFileName).string(),
+            scene.services->loadTexture(scene, scene.services->blankTexturePath(programFolder, g),
                                         scene.EditTexture);
             scene.services->bindTexture(scene, scene.EditTexture);
             scene.CurrentTex = int32_t(scene.EditTexture);

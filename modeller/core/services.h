@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -62,11 +63,18 @@ public:
         width = 672;
         height = 273;
     }
-    // Writes the blank picture "circ" + element + ".bmp" into the program folder.
+    // Writes the blank picture "circ" + element + ".bmp" (see blankTexturePath).
     virtual void createBlankTexture(Scene& scene, int element)
     {
         (void)scene;
         (void)element;
+    }
+    // Where createBlankTexture puts the picture of `element`, to be read
+    // back: `programFolder` / ("circ" + element + ".bmp") here; the window
+    // keeps it in its work folder instead.
+    virtual std::string blankTexturePath(const std::filesystem::path& programFolder, int element)
+    {
+        return (programFolder / ("circ" + std::to_string(element) + ".bmp")).string();
     }
     // Loads a picture file into a texture of the current context; `texture`
     // receives its name and keeps its value when the load fails.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "brushes.h"
+#include "elements.h"
 #include "mesh_utils.h"
 #include "numeric.h"
 #include "picking.h"
@@ -82,14 +83,7 @@ void placementClick(Scene& scene, const StrokeInput& input)
         scene.PositionMode = false;
         scene.ViewRotation = kFrontView;
         redraw(scene, input);
-        mesh = selectedLive(scene);
-        const TGLCoord t = mesh->position;
-        for (int j = 0, n = vertexCount(*mesh); j < n; ++j)
-            for (int a = 0; a < 3; ++a) mesh->v[size_t(j)][a] += t[a];
-        // note: the centre moves with the vertices, so the mirror plane
-        // z = centro.z of a placed element still halves it.
-        for (int a = 0; a < 3; ++a) mesh->centro[a] += t[a];
-        mesh->position = {0, 0, 0};
+        BakePlacement(*selectedLive(scene));
         redraw(scene, input);
     } else {
         mesh->fixapos = 1;

@@ -159,7 +159,7 @@ void TFormMain::clearEditorSurface()
 void TFormMain::FormDestroy()
 {
     // The contexts go with their widgets; the undo level files go now.
-    deleteUndoLevelFiles(programFolder_);
+    deleteUndoLevelFiles(WorkFolder());
     destroyed_ = true;
 }
 
@@ -394,7 +394,7 @@ void TFormMain::refreshScreenPoints(int element)
 
 void TFormMain::undoStep()
 {
-    UndoStep(scene_, programFolder_);
+    UndoStep(scene_, WorkFolder());
 }
 
 void TFormMain::loadPictureIntoEditTexture(const std::string& fileName)

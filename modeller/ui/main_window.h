@@ -314,6 +314,33 @@ public:
     QPoint MouseDownSpot;
     bool Capturing = false;
 
+    // ---- Scene elements (main_window_elements.cpp) and the height map
+    // (main_window_heightmap.cpp) ----
+    void ButAddClick();         // "Add Geosphere"
+    void SpeedAddClick();       // "Add"
+    void SpeedEditarClick();    // "Edit Geosphere"
+    void ListElementosClick();  // a line of "List of the Elements:"
+    void SpeedButton6Click();   // "Change"
+    void SpeedButton3Click();   // "Color"
+    void SpeedButton5Click();   // "Position"
+    void SpeedButton1Click();   // "Dimension"
+    void SpeedDeletarClick();   // "Delete"
+    void FloatSpinRaioChange();
+    void SpeedImportPictClick();  // "Import"
+    void ScrollAlphaIntChange();
+    // Where the files written while running go (undo levels, blank
+    // pictures of added elements): the running copy's work folder, set by
+    // the start-up; the program folder until one is set.
+    void setWorkFolder(std::string folder) { workFolder_ = std::move(folder); }
+    const std::string& WorkFolder() const { return workFolder_.empty() ? programFolder_ : workFolder_; }
+
+private:
+    void connectElementHandlers();
+    // Refills the element list, focuses it, selects line `SelIndex` and
+    // shows its name in `EditNameEsfera` (no selection handler runs).
+    void fillElementList();
+    std::string workFolder_;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

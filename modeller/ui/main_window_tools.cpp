@@ -119,6 +119,7 @@ void TFormMain::connectHandlers()
         const int index = b->property("brushIndex").toInt();
         connect(b, &QToolButton::clicked, this, [this, index] { BrushPictureClick(index); });
     }
+    connectElementHandlers();
 }
 
 StrokeInput TFormMain::strokeInput(const QMouseEvent* e) const

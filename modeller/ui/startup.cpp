@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QScreen>
@@ -79,7 +80,9 @@ std::unique_ptr<Modeller> startModeller(QApplication& app, const StartupOptions&
         if (QScreen* screen = QGuiApplication::primaryScreen())
             prepared.geometry = screen->availableGeometry();
     // The main window's creation frees the splash as its last step.
+    m->workFolder = std::make_unique<WorkFolder>(defaultWorkFolderBase());
     m->FormMain = std::make_unique<TFormMain>(*m->scene, folder, splash, nullptr, std::move(prepared));
+    m->FormMain->setWorkFolder(m->workFolder->path().string());
     m->FormAbout = new TFormAbout(qFolder, m->FormMain.get());
     m->FormCria = new TFormCria(m->FormMain.get());
     m->FormMain->setAboutWindow(m->FormAbout);
@@ -89,6 +92,16 @@ std::unique_ptr<Modeller> startModeller(QApplication& app, const StartupOptions&
         m->FormMain->showMaximized();
     else
         m->FormMain->show();
+
+    // Said once; undo and Add then report their own failures as they happen.
+    if (!m->workFolder->ok()) {
+        auto* box = new QMessageBox(QMessageBox::Warning, "Warning",
+                                    QString::fromStdString(workFolderErrorMessage(*m->workFolder)),
+                                    QMessageBox::Ok, m->FormMain.get());
+        box->setObjectName("WorkFolderMessage");
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
     return m;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "scene.h"
+#include "work_folder.h"
 
 class QApplication;
 
@@ -28,6 +29,9 @@ struct StartupOptions {
 struct Modeller {
     std::chrono::steady_clock::time_point splashDone;  // when the splash wait ended
     std::unique_ptr<Scene> scene;
+    // This copy's work folder; outlives the main window, whose destruction
+    // deletes the undo level files in it.
+    std::unique_ptr<WorkFolder> workFolder;
     std::unique_ptr<TFormMain> FormMain;
     TFormAbout* FormAbout = nullptr;
     TFormCria* FormCria = nullptr;

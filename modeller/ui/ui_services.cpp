@@ -78,7 +78,12 @@ void UiServices::textureSurfaceSize(int& width, int& height)
 
 void UiServices::createBlankTexture(Scene&, int element)
 {
-    CreateBlankTexture(form_.ProgramFolder(), element);
+    CreateBlankTexture(form_.WorkFolder(), element);
+}
+
+std::string UiServices::blankTexturePath(const std::filesystem::path&, int element)
+{
+    return (std::filesystem::path(form_.WorkFolder()) / ("circ" + std::to_string(element) + ".bmp")).string();
 }
 
 void UiServices::loadTexture(Scene& scene, const std::string& path, uint32_t& texture)
@@ -93,7 +98,7 @@ void UiServices::bindTexture(Scene&, uint32_t texture)
 
 void UiServices::takeUndoLevel(std::optional<int32_t> mouseDownVertex)
 {
-    TakeUndoLevel(form_.scene(), form_.ProgramFolder(), mouseDownVertex);
+    TakeUndoLevel(form_.scene(), form_.WorkFolder(), mouseDownVertex);
 }
 
 void UiServices::bindMeshArrays(TGeosphera& mesh)

@@ -29,6 +29,8 @@ public:
     void presentView() override;
     void textureSurfaceSize(int& width, int& height) override;
     void createBlankTexture(Scene& scene, int element) override;
+    // The blank pictures live in the window's work folder.
+    std::string blankTexturePath(const std::filesystem::path& programFolder, int element) override;
     void loadTexture(Scene& scene, const std::string& path, uint32_t& texture) override;
     void bindTexture(Scene& scene, uint32_t texture) override;
     void takeUndoLevel(std::optional<int32_t> mouseDownVertex) override;
