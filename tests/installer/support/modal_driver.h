@@ -1,0 +1,77 @@
+// Answers the modal message boxes and folder dialogs a window opens, in
+// order, by watching for them from the event loop (no fixed waits).
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace fardel::test {
+
+class ModalDriver {
+public:
+    // What the next modal window gets: a message box is answered with
+    // `button`; a folder dialog picks `folder` (cancelled when empty).
+    struct Answer {
+        QMessageBox::StandardButton button = QMessageBox::Ok;
+        std::string folder;
+        bool isFolder = false;
+    };
+
+    ModalDriver()
+    {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+
+    void answer(QMessageBox::StandardButton button) { answers_.push_back({button, {}, false}); }
+    void chooseFolder(const std::string& folder) { answers_.push_back({QMessageBox::Ok, folder, true}); }
+
+    // The texts of the message boxes answered so far, and the folder dialogs' titles.
+    const std::vector<std::string>& texts() const { return texts_; }
+    const std::vector<std::string>& dialogTitles() const { return titles_; }
+    bool allAnswered() const { return answers_.empty(); }
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible() || answers_.empty()) return;
+        const Answer next = answers_.front();
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && !next.isFolder) {
+            answers_.pop_front();
+            texts_.push_back(box->text().toStdString());
+            QAbstractButton* button = box->button(next.button);
+            if (button == nullptr) button = box->buttons().value(0);
+            button->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog != nullptr && next.isFolder) {
+            answers_.pop_front();
+            titles_.push_back(dialog->windowTitle().toStdString());
+            if (next.folder.empty()) {
+                dialog->reject();
+                return;
+            }
+            // note: the typed path wins when nothing is selected in the
+            // views, whatever the dialog's file model has loaded so far.
+            for (auto* view : dialog->findChildren<QAbstractItemView*>()) view->clearSelection();
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                edit->setText(QString::fromStdString(next.folder));
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    }
+
+    QTimer timer_;
+    std::deque<Answer> answers_;
+    std::vector<std::string> texts_;
+    std::vector<std::string> titles_;
+};
+
+}  // namespace fardel::test
