@@ -34,6 +34,9 @@ TEST(Forms, WizardShowsItselfOnlyInSetupAndUninstallMode)
         char mode;
         bool shown;
     } cases[] = {{'P', false}, {'A', true}, {'U', true}, {'?', false}};
+    // The builder keeps its project script beside the program: a temporary one.
+    test::TempFolder folder;
+    SetExecutablePath(folder.file("Fardel"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ExeImage.assign(imageWithMode(c.mode));
@@ -44,6 +47,7 @@ TEST(Forms, WizardShowsItselfOnlyInSetupAndUninstallMode)
         EXPECT_EQ(wizard.isVisible(), c.shown);
     }
     ExeImage.assign({});
+    SetExecutablePath({});
 }
 
 // Answers the next folder dialog: records its title and folder, then picks

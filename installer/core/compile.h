@@ -1,0 +1,98 @@
+// Compiling a setup: the builder's own executable image, the project's files
+// and its script packed behind it as payload blocks, RunMode 'A', the
+// project's icon, written out as <folder>/<product>.exe.
+//
+// The image keeps what it held before (the program, and the picture and
+// licence blocks packed while the project was edited) and RunMode 'A'; the
+// file and script blocks are removed again, so the next compile starts from
+// the same image.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "payload.h"
+#include "project_script.h"
+
+namespace fardel {
+
+// Message texts the builder shows for a compile's outcome.
+inline constexpr const char* kCompiledMessage = "Software compiled successful!";
+inline constexpr const char* kIconErrorMessage = "Error creating icon.";
+inline constexpr const char* kExeErrorMessage = "Error creating exe file.";
+inline constexpr const char* kWrongFormatMessage =
+    "Wrong file format not can be recorded.\r\n"
+    "The format must have the initials '*.name_format' or, if there, must be blank.\r\n"
+    "Application not compiled.";
+
+// A setup can carry at most this many bytes of files (the total the builder counts).
+inline constexpr std::int64_t kMaxPayloadBytes = 0x7FFFFFFF;
+
+struct CompileRequest {
+    ProjectScript project;                 // the fields; `size` is filled in by the compile
+    std::filesystem::path builderFolder;   // holds project + ".txt" and its copy project + "log.txt"
+    std::function<std::string()> newGuid;  // fills an empty GUID (NewGuidString); may be unset
+    // Bytes of memory the compile may use; read from /proc/meminfo when unset.
+    std::optional<std::uint64_t> memoryAvailable;
+};
+
+enum class CompileStatus {
+    Compiled,        // setup written with the project's icon
+    IconNotChanged,  // setup written, it keeps the builder's icon (no usable .ico)
+    WrongFormat,     // the script file is missing or the pattern is refused: nothing written
+    LineBreak,       // a value or path holds a line break: nothing written
+    NoGuid,          // the GUID is empty and none could be made: nothing written
+    TooLarge,        // the files exceed kMaxPayloadBytes or the memory available: nothing written
+    FileError,       // a listed file, the script or its copy could not be read or written
+    MarkerInFile,    // a listed file holds a payload marker it would be cut at: nothing written
+    ExeNotWritten,   // writing the setup failed: no setup (the script is already rewritten)
+};
+
+struct CompileResult {
+    CompileStatus status = CompileStatus::WrongFormat;
+    std::string message;          // the text to show
+    std::filesystem::path setup;  // the setup's path (written when Compiled or IconNotChanged)
+    ProjectScript project;        // the project as written into the script (GUID, size)
+    std::int64_t totalSize = 0;   // the listed files' bytes
+
+    bool written() const
+    {
+        return status == CompileStatus::Compiled || status == CompileStatus::IconNotChanged;
+    }
+};
+
+// True for a file pattern a project may carry: "", "*.*", or "*." followed by
+// at least one character.
+bool isValidFilePattern(std::string_view pattern);
+
+// The setup's path: folder + "/" + product + ".exe".
+std::filesystem::path setupPathOf(const ProjectScript& project);
+
+// Compiles the setup, in this order:
+//  1. refuses (nothing written) a missing script builderFolder/project.txt,
+//     a refused pattern (both kWrongFormatMessage), a line break in a value,
+//     an empty GUID that `newGuid` cannot fill, files above kMaxPayloadBytes
+//     or above the memory available;
+//  2. packs "YourFileName"+n and "YourFile"+n for every listed file into
+//     `image`; a file that cannot be read stops here with the platform's file
+//     error, the old script and no setup;
+//  3. writes the new script beside the old one and renames it into place,
+//     then its copy project + "log.txt";
+//  4. packs "ScriptFileName0" (project + ".txt") and "scriptFile0";
+//  5. sets RunMode 'A', puts the icon project.icon into the setup's copy of
+//     the program as the group "MAINICON" (the builder's icon stays when it
+//     is no usable .ico), and writes the setup beside its target, renamed
+//     into place only when whole;
+//  6. removes the blocks of steps 2 and 4 from `image` again, in every case.
+// Precondition: `image` holds the builder's executable (not empty).
+CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image);
+
+// The bytes of memory available to a new allocation (MemAvailable of
+// /proc/meminfo); nothing when it cannot be read.
+std::optional<std::uint64_t> memoryAvailable();
+
+}  // namespace fardel
