@@ -17,10 +17,12 @@
 #include <filesystem>
 
 #include "exe_mod.h"
+#include "form_creating.h"
 #include "form_install_pictures.h"
 #include "form_install_text.h"
 #include "install_files.h"
 #include "install_plan.h"
+#include "shared_state.h"
 #include "start_program.h"
 
 namespace fardel {
@@ -92,11 +94,12 @@ void whiteBackground(QWidget* page)
 std::function<void()>& TFormInstall::ProgramEnd()
 {
     static std::function<void()> end = [] {
-        // The builder window is the main window: closing it ends the program.
+        // The builder window is the main window: its close handler ends the program.
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == "FormCreating") window->close();
+            if (auto* builder = qobject_cast<TFormCreating*>(window)) builder->ButCloseClick();
         }
-        // Queued, so an end asked for before the message loop runs still ends it.
+        // note: a quit asked for before the message loop runs is forgotten
+        // when it starts; the queued one ends it then.
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     };
     return end;
@@ -244,6 +247,11 @@ bool TFormInstall::readScript(bool setupMode)
         // The copy is only left for reference; the script is read from the payload.
     }
     script_ = *ReadSetupScript(packed->text, !setupMode).script;
+    // The values the builder window shares with this one.
+    SetupGuid = script_.SetupGuid;
+    FileFormat = script_.FileFormat;
+    BigImageExt = script_.BigImageExt;
+    SmallImageExt = script_.SmallImageExt;
     return true;
 }
 

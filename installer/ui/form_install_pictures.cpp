@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QLabel>
 
+#include "builder_blocks.h"
 #include "exe_mod.h"
 
 namespace fardel {
@@ -65,13 +66,14 @@ void showPayloadPicture(const std::string& extension, int index, std::initialize
 {
     QPixmap picture;
     bool metafile = false;
-    if (extension == ".jpg" || extension == ".jpeg") {
+    const std::string family = pictureFamily("picture" + extension);
+    if (family == "jpg") {
         picture = LoadBlockJpeg(index);
-    } else if (extension == ".bmp") {
+    } else if (family == "bmp") {
         picture = LoadBlockBitmap(index);
-    } else if (extension == ".ico") {
+    } else if (family == "ico") {
         picture = LoadBlockIcon(index);
-    } else if (extension == ".wmf" || extension == ".emf") {
+    } else if (family == "wmf") {
         metafile = LoadBlockWmf(index);
     }
     for (QLabel* view : views) {

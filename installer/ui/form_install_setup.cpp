@@ -15,6 +15,7 @@
 #include "form_install.h"
 #include "form_install_pictures.h"
 #include "form_install_text.h"
+#include "format_byte_size.h"
 #include "install_files.h"
 #include "install_plan.h"
 #include "rtf_text.h"
@@ -35,17 +36,11 @@ std::string currentDrive()
 }
 
 // The file size of the running setup, as the disk space it needs.
-std::int32_t setupSize()
+std::int64_t setupSize()
 {
     std::error_code ec;
     const auto size = std::filesystem::file_size(ExecutablePath(), ec);
-    return ec ? 0 : static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
-}
-
-// TEMPORARY until the builder's FormatByteSize is merged.
-std::string FormatByteSize(std::int32_t count)
-{
-    return std::to_string(count) + " bytes";
+    return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
 // Why a folder cannot take the installation; "" when it can.

@@ -1,5 +1,6 @@
-// Answers the modal message boxes and folder dialogs a window opens, in
-// order, by watching for them from the event loop (no fixed waits).
+// Answers the modal message boxes and folder dialogs a window opens, each
+// kind in the order given, by watching for them from the event loop (no
+// fixed waits).
 #pragma once
 
 #include <QAbstractItemView>
@@ -41,31 +42,37 @@ public:
     bool allAnswered() const { return answers_.empty(); }
 
 private:
+    // Answers the modal window in front with the first answer of its kind.
     void poll()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible() || answers_.empty()) return;
-        const Answer next = answers_.front();
-        if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && !next.isFolder) {
-            answers_.pop_front();
+        if (modal == nullptr || !modal->isVisible()) return;
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (box == nullptr && dialog == nullptr) return;
+        auto next = answers_.begin();
+        while (next != answers_.end() && next->isFolder != (dialog != nullptr)) ++next;
+        if (next == answers_.end()) return;
+        const Answer answer = *next;
+        answers_.erase(next);
+        if (box != nullptr) {
             texts_.push_back(box->text().toStdString());
-            QAbstractButton* button = box->button(next.button);
+            QAbstractButton* button = box->button(answer.button);
             if (button == nullptr) button = box->buttons().value(0);
             button->click();
-        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog != nullptr && next.isFolder) {
-            answers_.pop_front();
-            titles_.push_back(dialog->windowTitle().toStdString());
-            if (next.folder.empty()) {
-                dialog->reject();
-                return;
-            }
-            // note: the typed path wins when nothing is selected in the
-            // views, whatever the dialog's file model has loaded so far.
-            for (auto* view : dialog->findChildren<QAbstractItemView*>()) view->clearSelection();
-            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
-                edit->setText(QString::fromStdString(next.folder));
-            static_cast<QDialog*>(dialog)->accept();
+            return;
         }
+        titles_.push_back(dialog->windowTitle().toStdString());
+        if (answer.folder.empty()) {
+            dialog->reject();
+            return;
+        }
+        // note: the typed path wins when nothing is selected in the views,
+        // whatever the dialog's file model has loaded so far.
+        for (auto* view : dialog->findChildren<QAbstractItemView*>()) view->clearSelection();
+        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            edit->setText(QString::fromStdString(answer.folder));
+        static_cast<QDialog*>(dialog)->accept();
     }
 
     QTimer timer_;
