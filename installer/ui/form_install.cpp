@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <filesystem>
 
@@ -110,6 +111,13 @@ TFormInstall::TFormInstall(QWidget* parent) : QWidget(parent)
     setObjectName("FormInstall");
     setWindowTitle(QCoreApplication::applicationName());
     setFixedSize(kWidth, 376);
+    // The pages are laid out for a small dialog font.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
     buildPages();
     FormCreate();
 }
@@ -130,13 +138,13 @@ void TFormInstall::buildPages()
     RichEditFolder = makeText(Panel2, "RichEditFolder", QRect(20, 64, kWidth - 40, 260));
     EditFolder = new QLineEdit(Panel2);
     EditFolder->setObjectName("EditFolder");
-    EditFolder->setGeometry(40, 196, 340, 24);
+    EditFolder->setGeometry(40, 164, 340, 24);
     // note: the destination changes only through Browser; typed text would
     // never be used, so the field only shows it.
     EditFolder->setReadOnly(true);
     ButBrowser = new QPushButton("Browser", Panel2);
     ButBrowser->setObjectName("ButBrowser");
-    ButBrowser->setGeometry(392, 195, 96, 26);
+    ButBrowser->setGeometry(392, 163, 96, 26);
     connect(ButBrowser, &QPushButton::clicked, this, &TFormInstall::ButBrowserClick);
 
     // Licence.

@@ -106,7 +106,7 @@ void TFormInstall::fillSetupTexts()
     appendEmptyLines(RichEditFolder, 2);
     appendLine(RichEditFolder,
                "To continue, click Next. If you would like to select a different folder, click Browser.");
-    appendEmptyLines(RichEditFolder, 4);  // the folder field lies over these lines
+    appendEmptyLines(RichEditFolder, 6);  // the folder field lies over these lines
     appendLine(RichEditFolder, "Free disk space required: " + q(FormatByteSize(setupSize())));
 
     writeHeader(RichEditMenu1, "License Agreement",

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         project.imageSetup = big.string();
         project.imageSmall = small.string();
         project.license = licence.string();
-        project.destination = "/opt/";
+        project.destination = "/opt/Tavro3D/";  // its own folder: the files go in flat
         project.guid = kTavroGuid;
         project.format = "*.rvx";
         // The compile rewrites the project's script; like the builder's first

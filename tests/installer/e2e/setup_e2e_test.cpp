@@ -69,7 +69,7 @@ std::string uninstallValue(const char* name)
         .value_or("");
 }
 
-// HOME and every XDG base folder inside one temporary folder.
+// HOME, every XDG base folder and the temporary folder inside one temporary folder.
 class SetupEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -80,7 +80,8 @@ protected:
                                                            {"XDG_CONFIG_HOME", home_.path() / "config"},
                                                            {"XDG_CACHE_HOME", home_.path() / "cache"},
                                                            {"XDG_STATE_HOME", home_.path() / "state"},
-                                                           {"XDG_RUNTIME_DIR", home_.path() / "runtime"}}) {
+                                                           {"XDG_RUNTIME_DIR", home_.path() / "runtime"},
+                                                           {"TMPDIR", home_.path() / "tmp"}}) {
             fs::create_directories(folder);
             ::setenv(variable, folder.c_str(), 1);
         }
@@ -91,6 +92,7 @@ protected:
     void TearDown() override
     {
         TFormInstall::ProgramEnd() = savedEnd_;
+        ::unsetenv("TMPDIR");
         for (const pid_t pid : started_) ::kill(pid, SIGKILL);
         ExeImage.assign({});
         SetExecutablePath({});

@@ -110,7 +110,10 @@ protected:
     {
         fs::remove_all(homeFolder() / ".local");
         fs::remove_all(homeFolder() / ".config");
-        fs::remove(fs::temp_directory_path() / "Demo.txt");
+        // The script copy goes to the temporary folder: one of this test's own,
+        // so tests running side by side never see each other's.
+        fs::create_directory(folder_.file("tmp"));
+        ::setenv("TMPDIR", folder_.file("tmp").c_str(), 1);
         savedEnd_ = TFormInstall::ProgramEnd();
         TFormInstall::ProgramEnd() = [this] { ++ends_; };
     }
@@ -119,6 +122,7 @@ protected:
         TFormInstall::ProgramEnd() = savedEnd_;
         ExeImage.assign({});
         SetExecutablePath({});
+        ::unsetenv("TMPDIR");
     }
 
     // Writes the executable and makes it the running program.
@@ -250,7 +254,8 @@ TEST_F(Wizard, DamagedSetupWritesNothing)
               "This setup is damaged or incomplete: its project script is missing or cut short.\r\n\r\n"
               "Nothing was changed on this computer. Please get the setup again.");
     EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "Demo.txt"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_empty(folder_.file("tmp")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 2);
     EXPECT_FALSE(fs::exists(homeFolder() / ".local"));
 }
 
