@@ -390,6 +390,32 @@ TEST_F(Wizard, UnwritableFolderSendsTheUserBack)
     EXPECT_EQ(ends_, 0);
 }
 
+// A write that fails half way (here a folder where a file must go) leaves
+// none of the files written before it and nothing registered.
+TEST_F(Wizard, FailedExtractionLeavesNothingBehind)
+{
+    Project p;
+    p.destination = (homeFolder() / "half").string();
+    fs::create_directories(homeFolder() / "half/data.bin");
+    runSetup(p);
+    TFormInstall wizard;
+    test::ModalDriver driver;
+    driver.answer(QMessageBox::Ok);
+    wizard.ButNextClick();
+    wizard.ButNextClick();
+    wizard.ButNextClick();  // Install
+    EXPECT_EQ(wizard.currentPage(), wizard.Panel2);
+    EXPECT_TRUE(wizard.ButNext->isEnabled());
+    ASSERT_EQ(driver.texts().size(), 1u);
+    EXPECT_EQ(driver.texts()[0].find("Setup could not write the files into the folder " +
+                                     (homeFolder() / "half").string() + "/: "),
+              0u);
+    EXPECT_FALSE(fs::exists(homeFolder() / "half/Demo"));
+    EXPECT_FALSE(fs::exists(homeFolder() / "half/Uninstall0.exe"));
+    EXPECT_FALSE(uninstallValue(kGuid, "DisplayName"));
+    EXPECT_FALSE(fs::exists(xdgDataHome() / "applications/Demo.desktop"));
+}
+
 // An empty GUID never reaches the uninstall key (it would name all of it).
 TEST_F(Wizard, EmptyGuidRegistersNoEntry)
 {
