@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_inputs.h"
 #include "exe_mod.h"
 #include "install_plan.h"
 #include "shell_registry.h"
@@ -31,19 +32,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kFiles = 200;
-constexpr std::size_t kMiB = std::size_t{1} << 20;
-
-void fillRandom(std::string& buffer, std::uint64_t seed)
-{
-    std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-    for (std::size_t i = 0; i + 8 <= buffer.size(); i += 8) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        std::memcpy(buffer.data() + i, &x, 8);
-    }
-}
+using fardel::bench::kMiB;
 
 // The installation as the wizard runs it, from the setup file to the last
 // registry key.  Returns the number of files written.
@@ -84,21 +73,7 @@ struct Workspace {
         root = ::mkdtemp(pattern.data());
         ::setenv("HOME", root.c_str(), 1);
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) ::unsetenv(name);
-        fs::path folder;
-        if (const char* given = std::getenv("FARDEL_BENCH_FILES")) {
-            folder = given;
-        } else {
-            folder = root / "inputs";
-            fs::create_directory(folder);
-            std::string data(kMiB, '\0');
-            for (int i = 0; i < kFiles; ++i) {
-                fillRandom(data, static_cast<std::uint64_t>(i));
-                std::ofstream(folder / ("file" + std::to_string(i) + ".bin"), std::ios::binary)
-                    .write(data.data(), kMiB);
-            }
-        }
-        for (const auto& entry : fs::directory_iterator(folder)) inputs.push_back(entry.path());
-        std::sort(inputs.begin(), inputs.end());
+        inputs = fardel::bench::inputFiles(root);
 
         std::string image;
         fardel::LoadFileToString(FARDEL_BIN, image);

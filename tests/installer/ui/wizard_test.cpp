@@ -136,6 +136,23 @@ protected:
     }
     fs::path runSetup(const Project& p) { return run(setupImage(p), folder_.file("Demo Setup.exe")); }
 
+    // Runs the setup to Install where the installation is refused: the one
+    // message shown, after which the Destination page is back with its buttons.
+    std::string refusedInstallation(const Project& p)
+    {
+        runSetup(p);
+        TFormInstall wizard;
+        test::ModalDriver driver;
+        driver.answer(QMessageBox::Ok);
+        wizard.ButNextClick();
+        wizard.ButNextClick();
+        wizard.ButNextClick();  // Install
+        EXPECT_EQ(wizard.currentPage(), wizard.Panel2);
+        EXPECT_TRUE(wizard.ButNext->isEnabled());
+        EXPECT_EQ(driver.texts().size(), 1u);
+        return driver.texts().empty() ? std::string() : driver.texts().front();
+    }
+
     test::KeepCurrentFolder keep_;
     test::TempFolder folder_;
     std::function<void()> savedEnd_;
@@ -371,17 +388,9 @@ TEST_F(Wizard, UnwritableFolderSendsTheUserBack)
 {
     Project p;
     p.destination = "/proc/fardel-cannot-be-here/";  // not even root can make it
-    runSetup(p);
-    TFormInstall wizard;
-    test::ModalDriver driver;
-    driver.answer(QMessageBox::Ok);
-    wizard.ButNextClick();
-    wizard.ButNextClick();
-    wizard.ButNextClick();  // Install
-    EXPECT_EQ(wizard.currentPage(), wizard.Panel2);
-    ASSERT_EQ(driver.texts().size(), 1u);
-    EXPECT_EQ(driver.texts()[0].find("Setup cannot install into the folder /proc/fardel-cannot-be-here/: "),
-              0u);
+    EXPECT_EQ(
+        refusedInstallation(p).find("Setup cannot install into the folder /proc/fardel-cannot-be-here/: "),
+        0u);
     EXPECT_FALSE(uninstallValue(kGuid, "DisplayName"));
     EXPECT_FALSE(fs::exists(xdgDataHome() / "applications/Demo.desktop"));
     // The payload still holds every file: the wizard can go on elsewhere.
@@ -397,18 +406,8 @@ TEST_F(Wizard, FailedExtractionLeavesNothingBehind)
     Project p;
     p.destination = (homeFolder() / "half").string();
     fs::create_directories(homeFolder() / "half/data.bin");
-    runSetup(p);
-    TFormInstall wizard;
-    test::ModalDriver driver;
-    driver.answer(QMessageBox::Ok);
-    wizard.ButNextClick();
-    wizard.ButNextClick();
-    wizard.ButNextClick();  // Install
-    EXPECT_EQ(wizard.currentPage(), wizard.Panel2);
-    EXPECT_TRUE(wizard.ButNext->isEnabled());
-    ASSERT_EQ(driver.texts().size(), 1u);
-    EXPECT_EQ(driver.texts()[0].find("Setup could not write the files into the folder " +
-                                     (homeFolder() / "half").string() + "/: "),
+    EXPECT_EQ(refusedInstallation(p).find("Setup could not write the files into the folder " +
+                                          (homeFolder() / "half").string() + "/: "),
               0u);
     EXPECT_FALSE(fs::exists(homeFolder() / "half/Demo"));
     EXPECT_FALSE(fs::exists(homeFolder() / "half/Uninstall0.exe"));
