@@ -24,11 +24,6 @@
 namespace fardel {
 namespace {
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 std::string currentDrive()
 {
     std::error_code ec;

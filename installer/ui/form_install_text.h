@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 class QTextEdit;
 
@@ -10,6 +11,12 @@ namespace fardel {
 inline constexpr const char* kExitQuestion =
     "Setup is not complete. If you exit now, the program will not be installed.\r\n\r\n"
     "You may run Setup again at another time to complete the installation.\r\n\r\nExit Setup?";
+
+// A text of the script or the payload, for a widget.
+inline QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 // How one line of a box looks.
 enum class LineStyle {

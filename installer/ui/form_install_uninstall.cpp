@@ -17,11 +17,6 @@
 namespace fardel {
 namespace {
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 // A message with no icon and one OK button.
 void plainMessage(QWidget* owner, const QString& text)
 {
