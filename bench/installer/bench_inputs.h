@@ -53,4 +53,10 @@ inline std::vector<std::filesystem::path> filesOf(const std::filesystem::path& f
     return files;
 }
 
+// The input files in name order, made in scratch / "inputs" unless FARDEL_BENCH_FILES is set.
+inline std::vector<std::filesystem::path> inputFiles(const std::filesystem::path& scratch)
+{
+    return filesOf(inputFolder(scratch));
+}
+
 }  // namespace fardel::bench

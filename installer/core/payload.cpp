@@ -227,6 +227,22 @@ void PayloadImage::erase(std::size_t pos, std::size_t count)
     reindex(lo, pos);
 }
 
+void PayloadImage::eraseRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges)
+{
+    // Slide each kept stretch down over the removed bytes before it.
+    char* bytes = bytes_.data();
+    std::size_t to = ranges.empty() ? bytes_.size() : ranges.front().first;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const std::size_t from = ranges[i].first + ranges[i].second;
+        const std::size_t stop = i + 1 < ranges.size() ? ranges[i + 1].first : bytes_.size();
+        assert(from <= stop);
+        std::memmove(bytes + to, bytes + from, stop - from);
+        to += stop - from;
+    }
+    bytes_.truncate(to);
+    dropIndex();
+}
+
 void PayloadImage::setByte(std::size_t pos, char value)
 {
     assert(pos < bytes_.size());

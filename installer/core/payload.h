@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "byte_buffer.h"
@@ -81,6 +82,9 @@ public:
     void appendFile(const std::filesystem::path& file);
     // Removes [pos, pos + count); pos + count must not exceed size().
     void erase(std::size_t pos, std::size_t count);
+    // Removes several ranges {pos, count} in one pass; they must be sorted by
+    // position, apart from one another and inside the image.
+    void eraseRanges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges);
     // Overwrites one byte; pos < size().
     void setByte(std::size_t pos, char value);
     // Forgets the marker index (it is rebuilt by the next lookup).

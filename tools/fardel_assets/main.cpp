@@ -4,6 +4,8 @@
 //     builds a ".rsrc" resource table holding the .ico's images (ids counting
 //     up from --first-id, default 1) and the icon group "MAINICON" in language
 //     --lang (default 0); --extra adds an unrelated resource (type 16, id 1).
+// fardel_assets wizard <out.bmp>
+//     draws the big wizard picture of the modeller's setup (164 x 314).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "exe_mod.h"
 #include "ico_file.h"
 #include "icon_art.h"
+#include "wizard_art.h"
 #include "resource_table.h"
 
 namespace {
@@ -27,7 +30,8 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: fardel_assets icon <out.ico>\n"
-                 "       fardel_assets rsrc <out.bin> <icon.ico> [--lang N] [--first-id N] [--extra]\n");
+                 "       fardel_assets rsrc <out.bin> <icon.ico> [--lang N] [--first-id N] [--extra]\n"
+                 "       fardel_assets wizard <out.bmp>\n");
     return 2;
 }
 
@@ -83,5 +87,6 @@ int main(int argc, char** argv)
         return writeFile(argv[2], fardel::buildIco(fardel::assets::parcelIconSet())) ? 0 : 1;
     }
     if (command == "rsrc") return buildTable(argc, argv);
+    if (command == "wizard") return writeFile(argv[2], fardel::assets::drawWizardPicture(164, 314)) ? 0 : 1;
     return usage();
 }

@@ -22,6 +22,9 @@ std::string imageWithMode(char mode)
         "X program",
         18);
     image[kRunModeOffset] = mode;
+    // A setup's or uninstaller's payload needs at least its script.
+    AppendBlock("ScriptFileName0", "Demo.txt", image);
+    AppendBlock("scriptFile0", "Product=Demo\r\nCountFiles=0\r\n", image);
     return image;
 }
 

@@ -1,0 +1,46 @@
+// What the setup and the uninstaller read from a payload they did not make:
+// the script read by key, the payload check, the removal of the file blocks
+// and an RTF licence.  None may crash or read outside the bytes; a script
+// that is read keeps its promises (its paths, at most its count).
+// Input: the whole payload image (a script is also tried on its own).
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "install_plan.h"
+#include "rtf_text.h"
+#include "setup_script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    for (bool uninstall : {false, true}) {
+        const fardel::SetupScriptRead read = fardel::ReadSetupScript(bytes, uninstall);
+        if (read.script &&
+            (read.script->CountFiles < 0 ||
+             read.script->SourcePaths.size() != static_cast<std::size_t>(read.script->CountFiles)))
+            std::abort();
+        if (read.script) {
+            for (const std::string& path : fardel::uninstallFileList(*read.script, "/own/")) {
+                if (path.find('/', 5) != std::string::npos || path.size() <= 5) std::abort();
+            }
+        }
+    }
+    fardel::PayloadImage image;
+    image.assign(bytes);
+    const bool whole = !fardel::checkPayload(image, true);
+    if (whole) {
+        const auto script = fardel::packedScript(image);
+        if (!script || !fardel::ReadSetupScript(script->text, false).script) std::abort();
+        // Removing the file blocks keeps the script readable.
+        const int count = fardel::ReadSetupScript(script->text, false).script->CountFiles;
+        fardel::RemoveFileBlocks(std::min(count, 4096), image);
+    }
+    if (fardel::looksLikeRtf(bytes)) {
+        const std::string text = fardel::rtfToText(bytes);
+        if (text.size() > bytes.size()) std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,86 @@
+#include "install_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "exe_mod.h"
+#include "install_plan.h"
+#include "start_program.h"
+
+namespace fardel {
+namespace {
+
+[[noreturn]] void throwErrno(const std::string& what, int err)
+{
+    throw std::system_error(err, std::generic_category(), what);
+}
+
+}  // namespace
+
+void replaceFile(const std::filesystem::path& file, std::string_view data, unsigned mode)
+{
+    std::string temp = file.string() + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) throwErrno(file.string(), errno);
+    int err = 0;
+    for (std::string_view rest = data; rest.size() > 0 && err == 0;) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno != EINTR) err = errno;
+        if (n > 0) rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(temp.c_str(), file.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        throwErrno(file.string(), err);
+    }
+}
+
+bool DeleteFileInFolder(const std::string& folder, std::string_view name)
+{
+    if (!isPlainFileName(name)) return false;
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const std::string entry(name);
+    struct stat st {};
+    // note: lstat-like: a link is looked at, not followed, and only a folder
+    // is refused; unlinkat then removes the entry itself.
+    bool gone = ::fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
+                ::unlinkat(dir, entry.c_str(), 0) == 0;
+    ::close(dir);
+    return gone;
+}
+
+FileLock::FileLock(const std::filesystem::path& file)
+{
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FileLock::~FileLock()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool StartDelexec(const std::string& folder, const std::filesystem::path& uninstaller)
+{
+    const std::string script = folder + "delexec.bat";
+    try {
+        replaceFile(script, delexecScript(uninstaller.string(), script), 0700);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return StartDetached("/bin/sh", {script});
+}
+
+}  // namespace fardel

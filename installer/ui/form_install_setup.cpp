@@ -1,0 +1,250 @@
+// The setup's side of the wizard: its pages' texts, Browser, and the
+// installation behind Next on the Ready page.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <filesystem>
+#include <system_error>
+
+#include "browse_for_folder.h"
+#include "exe_mod.h"
+#include "form_install.h"
+#include "form_install_pictures.h"
+#include "form_install_text.h"
+#include "format_byte_size.h"
+#include "install_files.h"
+#include "install_plan.h"
+#include "rtf_text.h"
+#include "shell_registry.h"
+
+namespace fardel {
+namespace {
+
+std::string currentDrive()
+{
+    std::error_code ec;
+    return driveRootOf(std::filesystem::current_path(ec).string());
+}
+
+// The file size of the running setup, as the disk space it needs.
+std::int64_t setupSize()
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(ExecutablePath(), ec);
+    return ec ? 0 : static_cast<std::int64_t>(size);
+}
+
+// Why a folder cannot take the installation; "" when it can.
+std::string folderProblem(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return ec.message();
+    if (!std::filesystem::is_directory(folder, ec)) return "it is not a folder";
+    // note: permission bits do not tell (root, ACLs, read-only mounts): write a file.
+    try {
+        const std::filesystem::path probe = std::filesystem::path(folder) / ".fardel-write-test";
+        replaceFile(probe, "x");
+        std::filesystem::remove(probe, ec);
+    } catch (const std::system_error& e) {
+        return e.code().message();
+    }
+    return {};
+}
+
+}  // namespace
+
+void TFormInstall::FormCreateSetup()
+{
+    // note: the payload is checked before anything is shown or written.
+    if (!readScript(true)) {
+        endProgram();
+        return;
+    }
+    show();
+    showPayloadPicture(script_.BigImageExt, 0, {ImageInstall, ImageFinal});
+    showPayloadPicture(script_.SmallImageExt, 1, {ImageLicense, ImageSetup, ImageReady, ImageProgress});
+    const QString title = q("Setup - " + script_.ProductName + " " + script_.ProductVersion);
+    setWindowTitle(title);
+    QCoreApplication::setApplicationName(title);
+    LicenseText = LoadBlockLicense();
+    InstallDir = script_.InstallDir;
+    InstallDrive = currentDrive();
+    InstallDir = dropDrive(InstallDir);
+    EditFolder->setText(q(InstallDrive + InstallDir));
+    fillSetupTexts();
+    ProgressBar1->setMaximum(std::max(script_.CountFiles, 1));
+    showPage(Panel1);
+}
+
+void TFormInstall::fillSetupTexts()
+{
+    const QString P = q(script_.ProductName), V = q(script_.ProductVersion);
+    appendEmptyLines(RichEdit1, 2);
+    appendLine(RichEdit1, "   Welcome to " + P, LineStyle::Heading);
+    appendLine(RichEdit1, "   Setup Wizard", LineStyle::Heading);
+    appendEmptyLines(RichEdit1, 1);
+    appendLine(RichEdit1, "This will install " + P + " version " + V + " on your computer.");
+    appendEmptyLines(RichEdit1, 1);
+    appendLine(RichEdit1, "It is recommended that you close all other applications before");
+    appendLine(RichEdit1, "continuing.");
+    appendEmptyLines(RichEdit1, 1);
+    appendLine(RichEdit1, "Click Next to continue, or Cancel to exit Setup.");
+
+    writeHeader(RichEditDestination, "Select Destination Location", "Where should " + P + " be installed?");
+    appendEmptyLines(RichEditFolder, 2);
+    appendLine(RichEditFolder, "Setup will install " + P + " into the following folder.");
+    appendEmptyLines(RichEditFolder, 2);
+    appendLine(RichEditFolder,
+               "To continue, click Next. If you would like to select a different folder, click Browser.");
+    appendEmptyLines(RichEditFolder, 6);  // the folder field lies over these lines
+    appendLine(RichEditFolder, "Free disk space required: " + q(FormatByteSize(setupSize())));
+
+    writeHeader(RichEditMenu1, "License Agreement",
+                "Please read the following License Agreement. before continuing installation.");
+    appendEmptyLines(RichEditLicense1, 1);
+    appendLine(RichEditLicense1, "License Agreement");
+    RichEditLicense0->setPlainText(q(looksLikeRtf(LicenseText) ? rtfToText(LicenseText) : LicenseText));
+
+    writeHeader(RichEditReadyMenu, "Ready to Install",
+                "Setup is now ready to begin installing " + P + " on your computer.");
+    appendEmptyLines(RichEditReady1, 1);
+    appendLine(
+        RichEditReady1,
+        "Click Install to continue with the installation, or click Back if you want change any settings.");
+    writeReadySummary();
+
+    writeHeader(RichEditInstallMenu, "Installing",
+                "Please wait while Setup installs " + P + " on your computer.");
+    statusLines_ = {QString(), QString(), QString(), "Extracting files...", QString()};
+    RichEditInstall1->setPlainText(statusLines_.join('\n'));
+
+    appendEmptyLines(RichEditFinal, 2);
+    appendLine(RichEditFinal, "Completing the " + P + " Installer", LineStyle::Heading);
+    appendEmptyLines(RichEditFinal, 1);
+    appendLine(RichEditFinal, "Setup has finished installing " + P + " version " + V + " on your computer.");
+    appendLine(RichEditFinal, "The aplication may be lauched by selecting the installed icons.");
+    appendEmptyLines(RichEditFinal, 1);
+    appendLine(RichEditFinal, "Click Finish to exit Setup.");
+    appendEmptyLines(RichEditFinal, 5);
+    appendLine(RichEditFinal, "Installer created with Kinto Installer Version Beta 2.0", LineStyle::Centred);
+}
+
+void TFormInstall::writeReadySummary()
+{
+    RichEditReady->clear();
+    RichEditReady->setProperty("written", false);
+    appendLine(RichEditReady, "Destination Location = " + EditFolder->text());
+    appendEmptyLines(RichEditReady, 1);
+    appendLine(RichEditReady, q(script_.StartMenuLine));
+    appendLine(RichEditReady, q(script_.DesktopLine));
+    appendLine(RichEditReady, q(script_.QuickLaunchLine));
+}
+
+void TFormInstall::ButBrowserClick()
+{
+    std::string chosen;
+    if (!BrowseForFolder(this, "Choose Project Folder", EditFolder->text().toStdString(), "", false, chosen))
+        return;
+    InstallDir = browsedInstallDir(chosen, script_.ProjectName);
+    EditFolder->setText(q(currentDrive() + InstallDir));
+    writeReadySummary();
+}
+
+bool TFormInstall::prepareInstallFolder(const std::string& folder)
+{
+    const std::string problem = folderProblem(folder);
+    if (problem.empty()) return true;
+    QMessageBox::warning(this, windowTitle(),
+                         q("Setup cannot install into the folder " + folder + ": " + problem +
+                           ".\r\n\r\nNothing was installed. Please choose another folder with Browser."));
+    showPage(Panel2);
+    return false;
+}
+
+void TFormInstall::Installation()
+{
+    InstallDir = withTrailingSlash(InstallDir);
+    const std::string folder = InstallDrive + InstallDir;
+    if (!prepareInstallFolder(folder)) return;
+    showPage(Panel5);
+    // The buttons rest while the files are written (the waits below handle messages).
+    for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(false);
+    ProgressBar1->setMaximum(std::max(script_.CountFiles, 1));
+    ProgressBar1->setValue(0);
+    std::vector<std::string> written;
+    try {
+        InstallPayloadFiles(script_.CountFiles, folder, [&](int, const std::string& path) {
+            if (!path.empty()) {
+                written.push_back(path);
+                setStatusLine(4, q(path));
+            }
+            RichEditInstall1->repaint();
+            RichEditInstallMenu->repaint();
+            ImageProgress->repaint();
+            ProgressBar1->setValue(ProgressBar1->value() + 1);
+            ProgressBar1->repaint();
+        });
+    } catch (const std::system_error& e) {
+        // note: an installation that did not complete leaves nothing behind
+        // and nothing registered; the payload still holds every file.
+        std::error_code ec;
+        for (const std::string& path : written) std::filesystem::remove(path, ec);
+        for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(true);
+        setStatusLine(3, "Extracting files...");
+        setStatusLine(4, QString());
+        QMessageBox::warning(
+            this, windowTitle(),
+            q("Setup could not write the files into the folder " + folder + ": " + e.code().message() +
+              ".\r\n\r\nNothing was installed. Please choose another folder with Browser."));
+        showPage(Panel2);
+        return;
+    }
+    setStatusLine(3, "         Registrando....");
+    RemoveFileBlocks(script_.CountFiles, ExeImage);
+    std::error_code ec;
+    InstallDrive = driveRootOf(std::filesystem::current_path(ec).string());
+    InstallDir = InstallDrive + dropDrive(InstallDir);
+    registerInstallation();
+    for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(true);
+    setStatusLine(3, "         Installation completed.");
+    Delay(60);
+    showPage(Panel6);
+}
+
+void TFormInstall::registerInstallation()
+{
+    const std::string uninstaller = InstallDir + "Uninstall0.exe";
+    try {
+        SetRunMode(kModeUninstall);
+        WriteExeImage(uninstaller);
+        if (!std::filesystem::exists(uninstaller)) {
+            QMessageBox::critical(
+                this, windowTitle(),
+                "Error to register in Control Panel.\r\nPlease, reinstall this application.");
+            return;
+        }
+        // note: RegisterUninstall refuses an empty GUID, which would name the
+        // whole uninstall key.
+        if (!script_.SetupGuid.empty())
+            RegisterUninstall(script_.SetupGuid, script_.ProductName + " " + script_.ProductVersion,
+                              uninstaller);
+        // The shortcuts and the file type start the program as installed.
+        const std::string target = InstallDir + fileNameOf(script_.ShortcutTarget);
+        if (!script_.StartMenuLine.empty()) CreateShortcut(target, "Create_Shortcut", "Programs", false);
+        if (!script_.DesktopLine.empty()) CreateShortcut(target, "Create_Shortcut", "Desktop", false);
+        if (!script_.QuickLaunchLine.empty()) CreateShortcut(target, "Create_Shortcut", "Startup", false);
+        const std::string& format = script_.FileFormat;
+        if (format.size() > 2 && format != "*.*" && format.starts_with("*.")) {
+            RegisterFileType(format, "File" + script_.ProductName, script_.Manufacturer + " File", target);
+        }
+    } catch (const std::exception&) {
+        QMessageBox::warning(this, windowTitle(), "Error to create Exe.");
+    }
+}
+
+}  // namespace fardel

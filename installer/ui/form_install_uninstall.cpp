@@ -1,0 +1,112 @@
+// The uninstaller's side of the wizard: its page, and the removal behind "Ok".
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <filesystem>
+
+#include "exe_mod.h"
+#include "form_install.h"
+#include "form_install_pictures.h"
+#include "form_install_text.h"
+#include "install_files.h"
+#include "install_plan.h"
+#include "shell_registry.h"
+
+namespace fardel {
+namespace {
+
+// A message with no icon and one OK button.
+void plainMessage(QWidget* owner, const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, owner->windowTitle(), text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+}  // namespace
+
+void TFormInstall::FormCreateUninstall()
+{
+    uninstallMode_ = true;
+    if (!readScript(false)) {
+        endProgram();
+        return;
+    }
+    show();
+    showPage(PanelUninstall);
+    ButNext->setText("Ok");
+    ButBack->hide();
+    // note: the uninstaller works on the folder it lies in, whatever the
+    // script's destination was, and deletes nothing outside it.
+    ownFolder_ = withTrailingSlash(ExecutablePath().parent_path().string());
+    InstallDrive = driveRootOf(ownFolder_);
+    InstallDir = dropDrive(ownFolder_);
+    uninstallList_ = uninstallFileList(script_, ownFolder_);
+    showPayloadPicture(script_.BigImageExt, 0, {ImageUninstall});
+    showPayloadPicture(script_.SmallImageExt, 1, {ImageProgress});
+    const QString title = q("Uninstall - " + script_.ProductName + " " + script_.ProductVersion);
+    setWindowTitle(title);
+    QCoreApplication::setApplicationName(title);
+    fillUninstallTexts();
+}
+
+void TFormInstall::fillUninstallTexts()
+{
+    const QString P = q(script_.ProductName), V = q(script_.ProductVersion);
+    appendEmptyLines(RichEditUninstall, 2);
+    appendLine(RichEditUninstall, "Welcome to " + P, LineStyle::Heading);
+    appendLine(RichEditUninstall, "Uninstall Setup", LineStyle::Heading);
+    appendEmptyLines(RichEditUninstall, 1);
+    appendLine(RichEditUninstall, "This will uninstall " + P + " version " + V + " from your computer.");
+    appendEmptyLines(RichEditUninstall, 1);
+    appendLine(RichEditUninstall,
+               "It is recommended that you close all other applications before continuing.");
+    appendEmptyLines(RichEditUninstall, 1);
+    appendLine(RichEditUninstall, "Click Ok to continue, or Cancel to exit Setup.");
+
+    writeHeader(RichEditInstallMenu, "Uninstalling",
+                "Please wait while Setup uninstalls " + P + " from your computer.");
+    statusLines_ = {QString(), QString(), QString(), "         Deleting files..."};
+    RichEditInstall1->setPlainText(statusLines_.join('\n'));
+}
+
+void TFormInstall::Uninstallation()
+{
+    const QString question = q("This program will uninstall Setup " + script_.ProductName +
+                               " from your hard drive.\r\nClick OK to continue.");
+    if (QMessageBox::information(this, windowTitle(), question, QMessageBox::Ok | QMessageBox::Cancel) !=
+        QMessageBox::Ok)
+        return;
+    showPage(Panel5);
+    for (QPushButton* button : {ButNext, ButCancel}) button->setEnabled(false);
+
+    // Shortcuts go from all three folders while the program is still there.
+    const std::string program = fileNameOf(script_.ShortcutTarget);
+    const std::string target = InstallDrive + InstallDir + program;
+    if (!program.empty() && std::filesystem::exists(target)) {
+        for (const char* kind : {"Programs", "Desktop", "Startup"})
+            CreateShortcut(target, "Create_Shortcut", kind, true);
+    }
+
+    ProgressBar1->setMaximum(std::max(script_.CountFiles, 1));
+    ProgressBar1->setValue(0);
+    for (const std::string& path : uninstallList_) {
+        if (!DeleteFileInFolder(ownFolder_, fileNameOf(path))) plainMessage(this, q(path + " not deleted."));
+        ProgressBar1->setValue(ProgressBar1->value() + 1);
+        ProgressBar1->repaint();
+    }
+    Delay(75);
+    plainMessage(this, "Uninstall Successful.");
+
+    // note: an empty GUID would name the whole uninstall key; nothing is removed then.
+    if (!script_.SetupGuid.empty()) UnregisterUninstall(script_.SetupGuid);
+
+    // The script removes this program once it has ended: the lock on its
+    // file is held until then.
+    selfLock_ = std::make_unique<FileLock>(ExecutablePath());
+    StartDelexec(ownFolder_, ExecutablePath());
+    close();
+}
+
+}  // namespace fardel

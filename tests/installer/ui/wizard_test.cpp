@@ -1,0 +1,451 @@
+// The setup wizard and the uninstaller window on small setups made here,
+// driven through their buttons (under Xvfb, in the test program's temporary HOME).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <chrono>
+#include <thread>
+
+#include "exe_mod.h"
+#include "form_install.h"
+#include "form_install_pictures.h"
+#include "install_plan.h"
+#include "modal_driver.h"
+#include "registry_store.h"
+#include "sandbox.h"
+#include "shell_registry.h"
+#include "xdg_folders.h"
+
+namespace fardel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr const char* kGuid = "{0A1B2C3D-0000-4000-8000-00000000DEMO}";
+
+std::string programBytes(char mode)
+{
+    std::string bytes =
+        "\x7f"
+        "ELF\x02\x01\x01\x00\x00\x00"
+        "program"s;
+    bytes[kRunModeOffset] = mode;
+    return bytes;
+}
+
+std::string pictureBytes(const char* format, QColor colour)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+struct Project {
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"Demo", "#!/bin/sh\nexit 0\n"}, {"data.bin", "\0\1\2"s}, {"empty.txt", ""}};
+    std::string licence;
+    std::string bigExt = ".jpg", smallExt = ".bmp";
+    std::string format = "*.dmo";
+    std::string guid = kGuid;
+    std::string destination = "/opt/";
+};
+
+// A setup image as the builder makes it (pictures, licence, file slots, script).
+std::string setupImage(const Project& p)
+{
+    std::string image = programBytes('A');
+    AppendBlock("jpg0", pictureBytes("JPEG", Qt::red), image);
+    AppendBlock("bmp1", pictureBytes("BMP", Qt::blue), image);
+    AppendBlock("wmf0", "\xD7\xCD\xC6\x9A metafile", image);
+    if (!p.licence.empty()) AppendBlock("license0", p.licence, image);
+    std::string script =
+        "Project=Demo\r\nFolder=/b\r\nProduct=Demo\r\nVersion=1.0\r\nManuf=Acme\r\nCountFiles=" +
+        std::to_string(p.files.size()) + "\r\n";
+    for (std::size_t i = 0; i < p.files.size(); ++i) script += "/src/" + p.files[i].first + "\r\n";
+    script += "ShortCut=/src/Demo\r\nstart=1\r\ndesktop=1\r\nstartup=0\r\nIcon=/src/a.ico\r\n";
+    script += "ImageSetup=/src/big" + p.bigExt + "\r\nImageSmall=/src/small" + p.smallExt + "\r\n";
+    script += "License=\r\nDestination=" + p.destination + "\r\nSize=1 KB\r\nGUID=" + p.guid +
+              "\r\nFormat=" + p.format + "\r\n";
+    for (std::size_t i = 0; i < p.files.size(); ++i) {
+        AppendBlock(fileNameBlock(static_cast<int>(i)), p.files[i].first, image);
+        AppendBlock(fileDataBlock(static_cast<int>(i)), p.files[i].second, image);
+    }
+    AppendBlock("ScriptFileName0", "Demo.txt", image);
+    AppendBlock("scriptFile0", script, image);
+    return image;
+}
+
+std::optional<std::string> uninstallValue(const std::string& guid, const char* name)
+{
+    return RegistryHive::load(RootKey::LocalMachine)
+        .readString(std::string(kUninstallKey) + "\\" + guid, name);
+}
+
+std::string boxText(QTextEdit* box)
+{
+    return box->toPlainText().toStdString();
+}
+
+// Each test runs its setup from a fresh folder with a fresh registry store,
+// and watches the program's end instead of ending the test program.
+class Wizard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::remove_all(homeFolder() / ".local");
+        fs::remove_all(homeFolder() / ".config");
+        // The script copy goes to the temporary folder: one of this test's own,
+        // so tests running side by side never see each other's.
+        fs::create_directory(folder_.file("tmp"));
+        ::setenv("TMPDIR", folder_.file("tmp").c_str(), 1);
+        savedEnd_ = TFormInstall::ProgramEnd();
+        TFormInstall::ProgramEnd() = [this] { ++ends_; };
+    }
+    void TearDown() override
+    {
+        TFormInstall::ProgramEnd() = savedEnd_;
+        ExeImage.assign({});
+        SetExecutablePath({});
+        ::unsetenv("TMPDIR");
+    }
+
+    // Writes the executable and makes it the running program.
+    fs::path run(const std::string& image, const fs::path& file)
+    {
+        fs::create_directories(file.parent_path());
+        test::writeFile(file, image);
+        SetExecutablePath(file);
+        ExeImage.assign({});
+        return file;
+    }
+    fs::path runSetup(const Project& p) { return run(setupImage(p), folder_.file("Demo Setup.exe")); }
+
+    // Runs the setup to Install where the installation is refused: the one
+    // message shown, after which the Destination page is back with its buttons.
+    std::string refusedInstallation(const Project& p)
+    {
+        runSetup(p);
+        TFormInstall wizard;
+        test::ModalDriver driver;
+        driver.answer(QMessageBox::Ok);
+        wizard.ButNextClick();
+        wizard.ButNextClick();
+        wizard.ButNextClick();  // Install
+        EXPECT_EQ(wizard.currentPage(), wizard.Panel2);
+        EXPECT_TRUE(wizard.ButNext->isEnabled());
+        EXPECT_EQ(driver.texts().size(), 1u);
+        return driver.texts().empty() ? std::string() : driver.texts().front();
+    }
+
+    test::KeepCurrentFolder keep_;
+    test::TempFolder folder_;
+    std::function<void()> savedEnd_;
+    int ends_ = 0;
+};
+
+TEST_F(Wizard, PagesTextsAndFlowWithoutLicence)
+{
+    runSetup({});
+    TFormInstall wizard;
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_EQ(wizard.windowTitle(), "Setup - Demo 1.0");
+    EXPECT_EQ(wizard.currentPage(), wizard.Panel1);
+    EXPECT_EQ(
+        boxText(wizard.RichEdit1),
+        "\n\n   Welcome to Demo\n   Setup Wizard\n\nThis will install Demo version 1.0 on your computer.\n\n"
+        "It is recommended that you close all other applications before\ncontinuing.\n\n"
+        "Click Next to continue, or Cancel to exit Setup.");
+    // The heading is 13 point bold, centred.
+    const QTextBlock heading = wizard.RichEdit1->document()->findBlockByNumber(2);
+    EXPECT_EQ(heading.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    const QTextCharFormat headingChars = heading.begin().fragment().charFormat();
+    EXPECT_EQ(headingChars.fontPointSize(), 13);
+    EXPECT_EQ(headingChars.fontWeight(), QFont::Bold);
+    EXPECT_EQ(boxText(wizard.RichEditDestination),
+              "\nSelect Destination Location\nWhere should Demo be installed?");
+    EXPECT_NE(boxText(wizard.RichEditFolder).find("Free disk space required: "), std::string::npos);
+    EXPECT_EQ(wizard.EditFolder->text(), "/opt/");
+    EXPECT_EQ(boxText(wizard.RichEditReady),
+              "Destination Location = /opt/\n\nStart Menu Folder = Demo\nDesktop ShortCut = Demo\n");
+    EXPECT_EQ(boxText(wizard.RichEditInstall1), "\n\n\nExtracting files...\n");
+    EXPECT_NE(boxText(wizard.RichEditFinal).find("Installer created with Kinto Installer Version Beta 2.0"),
+              std::string::npos);
+    // Pictures by family: the JPEG big picture on the first and last pages,
+    // the BMP small one on the inner pages.
+    ASSERT_FALSE(wizard.ImageInstall->pixmap().isNull());
+    EXPECT_GT(wizard.ImageInstall->pixmap().toImage().pixelColor(4, 4).red(), 240);
+    EXPECT_FALSE(wizard.ImageFinal->pixmap().isNull());
+    EXPECT_EQ(wizard.ImageSetup->pixmap().toImage().pixelColor(4, 4), QColor(Qt::blue));
+
+    // Welcome -> Destination -> Ready (no licence) and back.
+    EXPECT_FALSE(wizard.ButBack->isHidden());
+    wizard.ButBackClick();
+    EXPECT_EQ(wizard.currentPage(), wizard.Panel1);
+    wizard.ButNextClick();
+    EXPECT_EQ(wizard.currentPage(), wizard.Panel2);
+    wizard.ButNextClick();
+    EXPECT_EQ(wizard.currentPage(), wizard.Panel4);
+    EXPECT_EQ(wizard.ButNext->text(), "Install");
+    wizard.ButBackClick();
+    EXPECT_EQ(wizard.currentPage(), wizard.Panel2);
+    EXPECT_EQ(wizard.ButNext->text(), "Next >");
+
+    // Cancel asks; No stays, Yes ends the program.
+    test::ModalDriver driver;
+    driver.answer(QMessageBox::No);
+    driver.answer(QMessageBox::Yes);
+    wizard.ButCancelClick();
+    EXPECT_EQ(ends_, 0);
+    wizard.ButCancelClick();
+    EXPECT_EQ(ends_, 1);
+    ASSERT_EQ(driver.texts().size(), 2u);
+    EXPECT_EQ(driver.texts()[0],
+              "Setup is not complete. If you exit now, the program will not be installed.\r\n\r\n"
+              "You may run Setup again at another time to complete the installation.\r\n\r\nExit Setup?");
+}
+
+TEST_F(Wizard, LicencePageNeedsAcceptance)
+{
+    Project p;
+    p.licence = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\b Terms\\b0\\par Be nice.}";
+    runSetup(p);
+    TFormInstall wizard;
+    wizard.ButNextClick();
+    wizard.ButNextClick();
+    EXPECT_EQ(wizard.currentPage(), wizard.Panel3);
+    EXPECT_EQ(boxText(wizard.RichEditLicense0), "Terms\nBe nice.");
+    EXPECT_TRUE(wizard.RadioButton2->isChecked());
+    test::ModalDriver driver;
+    driver.answer(QMessageBox::No);
+    wizard.ButNextClick();  // not accepted: the question, No stays
+    EXPECT_EQ(wizard.currentPage(), wizard.Panel3);
+    EXPECT_EQ(ends_, 0);
+    wizard.RadioButton1->setChecked(true);
+    wizard.ButNextClick();
+    EXPECT_EQ(wizard.currentPage(), wizard.Panel4);
+    wizard.ButBackClick();
+    EXPECT_EQ(wizard.currentPage(), wizard.Panel3);
+}
+
+TEST_F(Wizard, MetafilePicturesShowAPlaceholder)
+{
+    Project p;
+    p.bigExt = ".wmf";
+    p.smallExt = ".JPG";  // the families are chosen case-sensitively: nothing
+    runSetup(p);
+    TFormInstall wizard;
+    EXPECT_EQ(wizard.ImageInstall->text(), kMetafilePlaceholder);
+    EXPECT_EQ(wizard.ImageFinal->text(), kMetafilePlaceholder);
+    EXPECT_TRUE(wizard.ImageSetup->pixmap().isNull());
+    EXPECT_TRUE(wizard.ImageSetup->text().isEmpty());
+}
+
+// A damaged or cut-short setup says so at start and writes nothing anywhere.
+TEST_F(Wizard, DamagedSetupWritesNothing)
+{
+    const std::string whole = setupImage({});
+    const fs::path exe = run(whole.substr(0, whole.size() - 40), folder_.file("Setup"));
+    test::ModalDriver driver;
+    driver.answer(QMessageBox::Ok);
+    TFormInstall wizard;
+    EXPECT_FALSE(wizard.isVisible());
+    EXPECT_EQ(ends_, 1);
+    ASSERT_EQ(driver.texts().size(), 1u);
+    EXPECT_EQ(driver.texts()[0],
+              "This setup is damaged or incomplete: its project script is missing or cut short.\r\n\r\n"
+              "Nothing was changed on this computer. Please get the setup again.");
+    EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "Demo.txt"));
+    EXPECT_TRUE(fs::is_empty(folder_.file("tmp")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 2);
+    EXPECT_FALSE(fs::exists(homeFolder() / ".local"));
+}
+
+// Installs through Browser into a folder of the temporary HOME, then removes
+// it again with the uninstaller it left.
+TEST_F(Wizard, InstallsRegistersAndUninstalls)
+{
+    runSetup({});
+    const fs::path chosen = homeFolder() / "apps";
+    fs::create_directories(chosen);
+    const fs::path installed = chosen / "Demo";
+    {
+        TFormInstall wizard;
+        test::ModalDriver driver;
+        driver.chooseFolder(chosen.string());
+        wizard.ButNextClick();
+        wizard.ButBrowserClick();
+        ASSERT_TRUE(driver.allAnswered());
+        EXPECT_EQ(driver.dialogTitles(), std::vector<std::string>{"Choose Project Folder"});
+        EXPECT_EQ(wizard.EditFolder->text().toStdString(), installed.string() + "/");
+        wizard.ButNextClick();
+        EXPECT_EQ(boxText(wizard.RichEditReady).substr(0, 23 + installed.string().size() + 1),
+                  "Destination Location = " + installed.string() + "/");
+        wizard.ButNextClick();  // Install
+        EXPECT_EQ(wizard.currentPage(), wizard.Panel6);
+        EXPECT_EQ(wizard.ButNext->text(), "Finish");
+        EXPECT_TRUE(wizard.ButBack->isHidden());
+        EXPECT_TRUE(wizard.ButCancel->isHidden());
+        EXPECT_EQ(wizard.ProgressBar1->maximum(), 3);
+        EXPECT_EQ(wizard.ProgressBar1->value(), 3);
+        EXPECT_EQ(boxText(wizard.RichEditInstall1),
+                  "\n\n\n         Installation completed.\n" + installed.string() + "/data.bin");
+        wizard.CheckExecute->setChecked(false);
+        wizard.ButNextClick();  // Finish, nothing started
+        EXPECT_EQ(ends_, 1);
+    }
+    EXPECT_EQ(test::readFile(installed / "Demo"), "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(test::readFile(installed / "data.bin"), "\0\1\2"s);
+    EXPECT_FALSE(fs::exists(installed / "empty.txt"));  // a zero-byte file is never written
+    // The uninstaller: the setup's program with RunMode 'U', the script and
+    // pictures, no file blocks.
+    const std::string uninstaller = test::readFile(installed / "Uninstall0.exe");
+    EXPECT_EQ(runModeOf(uninstaller), 'U');
+    EXPECT_FALSE(blockDataIn(uninstaller, "YourFile0"));
+    EXPECT_FALSE(blockDataIn(uninstaller, "YourFileName1"));
+    EXPECT_TRUE(blockDataIn(uninstaller, "scriptFile0"));
+    EXPECT_TRUE(blockDataIn(uninstaller, "jpg0"));
+    EXPECT_EQ(uninstallValue(kGuid, "DisplayName"), "Demo 1.0");
+    EXPECT_EQ(uninstallValue(kGuid, "UnInstallString"), (installed / "Uninstall0.exe").string());
+    const auto classes = RegistryHive::load(RootKey::ClassesRoot);
+    EXPECT_EQ(classes.readString(".dmo", ""), "FileDemo");
+    EXPECT_EQ(classes.readString("FileDemo\\shell\\open\\command", ""),
+              (installed / "Demo").string() + " %1");
+    EXPECT_EQ(classes.readString("FileDemo", ""), "Acme File");
+    const fs::path menuEntry = xdgDataHome() / "applications/Demo.desktop";
+    EXPECT_NE(
+        test::readFile(menuEntry).find("Exec=\"" + (installed / "Demo").string() + "\" Create_Shortcut"),
+        std::string::npos);
+    EXPECT_TRUE(fs::exists(xdgDesktopFolder() / "Demo.desktop"));
+    EXPECT_FALSE(fs::exists(xdgConfigHome() / "autostart/Demo.desktop"));  // "startup=0"
+    EXPECT_TRUE(fs::exists(fs::temp_directory_path() / "Demo.txt"));
+
+    // The uninstaller removes shortcuts (also those never made), the listed
+    // files, reports the zero-byte one, and removes its entry.
+    CreateShortcut((installed / "Demo").string(), "Create_Shortcut", "Startup", false);
+    run(uninstaller, installed / "Uninstall0.exe");
+    {
+        test::ModalDriver driver;
+        TFormInstall wizard;
+        EXPECT_EQ(wizard.windowTitle(), "Uninstall - Demo 1.0");
+        EXPECT_EQ(wizard.currentPage(), wizard.PanelUninstall);
+        EXPECT_EQ(wizard.ButNext->text(), "Ok");
+        EXPECT_TRUE(wizard.ButBack->isHidden());
+        EXPECT_FALSE(wizard.ImageUninstall->pixmap().isNull());
+        EXPECT_FALSE(wizard.ImageProgress->pixmap().isNull());
+        // Cancel in the question keeps the page; the second Ok asks again.
+        driver.answer(QMessageBox::Cancel);
+        wizard.ButNextClick();
+        EXPECT_EQ(wizard.currentPage(), wizard.PanelUninstall);
+        EXPECT_TRUE(fs::exists(installed / "Demo"));
+        driver.answer(QMessageBox::Ok);
+        driver.answer(QMessageBox::Ok);
+        driver.answer(QMessageBox::Ok);
+        wizard.ButNextClick();
+        EXPECT_EQ(driver.texts(),
+                  (std::vector<std::string>{
+                      "This program will uninstall Setup Demo from your hard drive.\r\nClick OK to continue.",
+                      "This program will uninstall Setup Demo from your hard drive.\r\nClick OK to continue.",
+                      (installed / "empty.txt").string() + " not deleted.", "Uninstall Successful."}));
+        EXPECT_EQ(ends_, 2);
+        EXPECT_FALSE(fs::exists(installed / "Demo"));
+        EXPECT_FALSE(fs::exists(installed / "data.bin"));
+        EXPECT_TRUE(fs::exists(installed / "Uninstall0.exe"));  // until the uninstaller has ended
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fs::exists(installed / "Uninstall0.exe") || fs::exists(installed / "delexec.bat")) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(fs::is_empty(installed));
+    for (const fs::path& entry :
+         {menuEntry, xdgDesktopFolder() / "Demo.desktop", xdgConfigHome() / "autostart/Demo.desktop"})
+        EXPECT_FALSE(fs::exists(entry)) << entry;
+    EXPECT_FALSE(uninstallValue(kGuid, "DisplayName"));
+    // What stays, as designed: the file type and the script copy.
+    EXPECT_EQ(RegistryHive::load(RootKey::ClassesRoot).readString(".dmo", ""), "FileDemo");
+    EXPECT_TRUE(fs::exists(fs::temp_directory_path() / "Demo.txt"));
+}
+
+// A folder that cannot be written: the message names it, nothing is
+// installed or registered, and the Destination page comes back.
+TEST_F(Wizard, UnwritableFolderSendsTheUserBack)
+{
+    Project p;
+    p.destination = "/proc/fardel-cannot-be-here/";  // not even root can make it
+    EXPECT_EQ(
+        refusedInstallation(p).find("Setup cannot install into the folder /proc/fardel-cannot-be-here/: "),
+        0u);
+    EXPECT_FALSE(uninstallValue(kGuid, "DisplayName"));
+    EXPECT_FALSE(fs::exists(xdgDataHome() / "applications/Demo.desktop"));
+    // The payload still holds every file: the wizard can go on elsewhere.
+    std::string data;
+    EXPECT_TRUE(ReadBlock("YourFile0", data));
+    EXPECT_EQ(ends_, 0);
+}
+
+// A write that fails half way (here a folder where a file must go) leaves
+// none of the files written before it and nothing registered.
+TEST_F(Wizard, FailedExtractionLeavesNothingBehind)
+{
+    Project p;
+    p.destination = (homeFolder() / "half").string();
+    fs::create_directories(homeFolder() / "half/data.bin");
+    EXPECT_EQ(refusedInstallation(p).find("Setup could not write the files into the folder " +
+                                          (homeFolder() / "half").string() + "/: "),
+              0u);
+    EXPECT_FALSE(fs::exists(homeFolder() / "half/Demo"));
+    EXPECT_FALSE(fs::exists(homeFolder() / "half/Uninstall0.exe"));
+    EXPECT_FALSE(uninstallValue(kGuid, "DisplayName"));
+    EXPECT_FALSE(fs::exists(xdgDataHome() / "applications/Demo.desktop"));
+}
+
+// An empty GUID never reaches the uninstall key (it would name all of it).
+TEST_F(Wizard, EmptyGuidRegistersNoEntry)
+{
+    RegistryHive hive = RegistryHive::load(RootKey::LocalMachine);
+    hive.writeString(std::string(kUninstallKey) + "\\{OTHER}", "DisplayName", "Other");
+    hive.save();
+    Project p;
+    p.guid = "";
+    p.destination = (homeFolder() / "noguid").string();
+    runSetup(p);
+    {
+        TFormInstall wizard;
+        wizard.ButNextClick();
+        wizard.ButNextClick();
+        wizard.ButNextClick();
+        EXPECT_EQ(wizard.currentPage(), wizard.Panel6);
+    }
+    const auto after = RegistryHive::load(RootKey::LocalMachine);
+    EXPECT_FALSE(after.readString(kUninstallKey, "DisplayName"));
+    EXPECT_EQ(after.readString(std::string(kUninstallKey) + "\\{OTHER}", "DisplayName"), "Other");
+    run(test::readFile(homeFolder() / "noguid/Uninstall0.exe"), homeFolder() / "noguid/Uninstall0.exe");
+    {
+        test::ModalDriver driver;
+        for (int i = 0; i < 3; ++i) driver.answer(QMessageBox::Ok);
+        TFormInstall wizard;
+        wizard.ButNextClick();
+    }
+    EXPECT_EQ(RegistryHive::load(RootKey::LocalMachine)
+                  .readString(std::string(kUninstallKey) + "\\{OTHER}", "DisplayName"),
+              "Other");
+}
+
+}  // namespace
+}  // namespace fardel
