@@ -227,6 +227,22 @@ void writeElement(Scene& scene, TextOut& out, int e, int mode, int64_t offset,
         out.done(endLine(p));
     }
     out.line("");
+    if (mode == kWriteObj) {
+        // Every corner names its vertex's normal ("f a/a/a"): one "vn" line
+        // per vertex, so readers that check the numbers find each one.
+        for (int64_t i = 0; i < V; ++i) {
+            const TGLCoord n = size_t(i) < mesh.vn.size() ? mesh.vn[size_t(i)] : TGLCoord{};
+            char* p = out.room(1300);
+            std::memcpy(p, "vn ", 3);
+            p = putFixed10(p + 3, n[0]);
+            *p++ = ' ';
+            p = putFixed10(p, n[1]);
+            *p++ = ' ';
+            p = putFixed10(p, n[2]);
+            out.done(endLine(p));
+        }
+        out.line("");
+    }
     countLine(out, "# ", T, " faces");
     out.line("");
     for (int64_t t = 0; t < T; ++t) {
