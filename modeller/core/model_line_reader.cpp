@@ -22,8 +22,10 @@ ModelLineReader::ModelLineReader(const std::filesystem::path& path)
     // Small files get a small buffer; large ones are read a block at a time.
     struct stat st {};
     size_t block = kBlock;
-    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) < kBlock)
-        block = std::max<size_t>(size_t(st.st_size) + 1, 4096);
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+        fileBytes_ = int64_t(st.st_size);
+        if (size_t(st.st_size) < kBlock) block = std::max<size_t>(size_t(st.st_size) + 1, 4096);
+    }
     capacity_ = block;
     buf_.reset(new char[capacity_]);
 }

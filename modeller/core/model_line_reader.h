@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -23,6 +24,8 @@ public:
     // Whether the line `next` gave last was ended by LF (the last line of a
     // file cut short is not).
     bool lineEnded() const { return ended_; }
+    // The file's size when it is a regular file, else 0.
+    int64_t fileBytes() const { return fileBytes_; }
 
 private:
     void refill();
@@ -34,6 +37,7 @@ private:
     size_t scanned_ = 0;  // bytes after begin_ known to hold no LF
     bool eof_ = false;
     bool ended_ = false;
+    int64_t fileBytes_ = 0;
 };
 
 }  // namespace tavro

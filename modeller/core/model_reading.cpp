@@ -161,7 +161,11 @@ constexpr size_t kNameMax = 253;  // a name is what fits in 255 characters after
 // One pass over the file's lines into groups.
 class LinePass {
 public:
-    LinePass(int kind, FileReading& out) : kind_(kind), groups_(out.groups) { groups_.resize(1); }
+    LinePass(int kind, int64_t fileBytes, FileReading& out)
+        : kind_(kind), fileBytes_(fileBytes), groups_(out.groups)
+    {
+        groups_.resize(1);
+    }
 
     // Read, or UnknownFormat for a "v" line of an unknown kind anywhere in
     // the file (also behind a line that failed), or Failed.
@@ -312,18 +316,26 @@ private:
         if (!ended) g.unendedRow = int64_t(g.rowsRead()) - 1;
     }
 
+    // The writer's counts also size the blocks ahead, as far as the file
+    // can hold them (a line takes more than 8 bytes).
     void readComment(std::string_view line, GroupReading& g)
     {
         int64_t n;
-        if ((n = writerCount(line, "vertices")) >= 0)
+        const auto room = [this](int64_t lines) { return size_t(std::min<int64_t>(lines, fileBytes_ / 8)); };
+        if ((n = writerCount(line, "vertices")) >= 0) {
             g.saidVertices = n;
-        else if ((n = writerCount(line, "faces")) >= 0)
+            g.mesh.v.reserve(room(n + 1));
+            g.mesh.map.reserve(room(n + 1));
+        } else if ((n = writerCount(line, "faces")) >= 0) {
             g.saidFaces = n;
-        else if ((n = writerCount(line, "adjacent")) >= 0)
+            g.mesh.f.reserve(3 * room(n) + 1);
+        } else if ((n = writerCount(line, "adjacent")) >= 0) {
             g.saidAdjacent = n;
+        }
     }
 
     int kind_;
+    int64_t fileBytes_;
     std::vector<GroupReading>& groups_;
     size_t cur_ = 0;  // lines ahead of the first "g" belong to the first group
     int gLines_ = 0;
@@ -500,7 +512,7 @@ FileReading ReadFileGroups(const std::filesystem::path& fileName, int kind)
     FileReading r;
     try {
         ModelLineReader in(fileName);
-        LinePass pass(kind, r);
+        LinePass pass(kind, in.fileBytes(), r);
         const ReadStatus status = pass.run(in);
         if (status == ReadStatus::Read) finish(r, kind, r.groups[0].named);  // the first "g" names group 0
         r.status = status;
