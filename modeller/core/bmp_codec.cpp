@@ -149,6 +149,7 @@ PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
     r.picture.pixels = std::move(reuse);
     const size_t stride = r.picture.rowStride();
     r.picture.pixels.resize(stride * height);
+    if (r.picture.pixels.empty()) return r;  // no rows, or rows of no pixels
     const uint8_t* src = bytes.data() + pos;
     uint8_t* dst = r.picture.pixels.data();
     if (bpp == 3 && !layout.topDown && stride == size_t(width) * 3) {

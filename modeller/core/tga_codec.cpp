@@ -89,6 +89,7 @@ void orient(Picture& picture, uint8_t descriptor)
 {
     const size_t stride = picture.rowStride();
     const size_t bpp = picture.channels;
+    if (picture.pixels.empty()) return;  // no rows, or rows of no pixels
     if (descriptor & kTopToBottom) {
         std::vector<uint8_t> row(stride);
         for (uint32_t a = 0, b = picture.height; a + 1 < b; ++a, --b) {

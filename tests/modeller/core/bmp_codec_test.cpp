@@ -141,6 +141,9 @@ TEST(BmpCodec, ReadsTheFormsToolsWrite)
         SCOPED_TRACE(c.name);
         expectPicture(decodeBmp(bytesOf(c.header.bytes() + c.between + c.rows)), 5, 3);
     }
+    // Pictures without pixels stay empty, whatever order their rows have.
+    expectPicture(decodeBmp(bytesOf(BmpHeader{.width = 0, .height = -3, .bitCount = 32}.bytes())), 0, 3);
+    expectPicture(decodeBmp(bytesOf(BmpHeader{.width = 4, .height = 0}.bytes())), 4, 0);
 }
 
 // Kinds the reader does not take are refused as bad bitmap data, before the

@@ -113,6 +113,10 @@ TEST(TgaCodec, HonoursTheOriginBits)
                 expectPixels(decodeTga(bytesOf(file)), 3, 2, bpp, [&](uint32_t i) { return c.expected[i]; });
             }
         }
+        // Pictures without pixels stay empty.
+        std::string empty = tgaHeader(2, 0, 2, 24);
+        empty[17] = char(empty[17] | c.descriptorBits);
+        expectPixels(decodeTga(bytesOf(empty)), 0, 2, 3, identity);
     }
 }
 
