@@ -25,10 +25,7 @@ fs::path dataFile(const std::string& name)
     return root / "tests" / "data" / name;
 }
 
-// A minimal default model for the fallback: one triangle.
-constexpr const char* kTinyDefault =
-    "#\n# \n\ng Principal \n# 3 vertices\n\nv 0 0 0\nv 1 0 0\nv 0 1 0\n\n"
-    "vt 0 0\nvt 1 0\nvt 0 1\n\n# 1 faces\n\nf 1 2 3\n\n# 3 adjacent\n\na 0\na 1\na 2\n";
+using test::kTinyDefault;
 
 struct LoaderTest : ::testing::Test {
     ModelFileServices services;
