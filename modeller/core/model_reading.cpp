@@ -303,9 +303,12 @@ private:
             row_.push_back(value < 0 ? kEmptySlot : uint32_t(value));
         }
         if (row_.empty()) return;
-        // Writer files list their vertices first: room for one row each.
-        if (g.mesh.adj.empty() && !g.hasOpenRow)
-            g.mesh.adj.reserve(size_t(g.Cv), row_.size(), [](const void*, size_t) {});
+        // Writer files list their vertices first: room for one row each, as
+        // far as the file can hold them (an entry takes two bytes or more).
+        if (g.mesh.adj.empty() && !g.hasOpenRow) {
+            const int64_t rows = std::min<int64_t>(g.Cv, fileBytes_ / int64_t(2 * row_.size()));
+            g.mesh.adj.reserve(size_t(rows), row_.size(), [](const void*, size_t) {});
+        }
         if (isBlank(line.back())) {
             g.openRow = row_;
             g.hasOpenRow = true;
