@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "large_buffers.h"
 #include "model_line_reader.h"
 #include "model_loader.h"
 
@@ -82,6 +83,30 @@ public:
         return value;
     }
 
+    // Steps over the real number at the cursor, failing where real() would.
+    // Plain decimal notation of fewer than 300 integer digits always
+    // converts (in the double range at worst), so it is only scanned; any
+    // other form is converted.
+    void skipReal()
+    {
+        const char* q = sign();
+        if (q < end_ && *q == '-') ++q;
+        const char* digits = q;
+        while (q < end_ && unsigned(*q - '0') < 10) ++q;
+        const ptrdiff_t whole = q - digits;
+        ptrdiff_t fraction = 0;
+        if (q < end_ && *q == '.') {
+            const char* f = ++q;
+            while (q < end_ && unsigned(*q - '0') < 10) ++q;
+            fraction = q - f;
+        }
+        if (whole + fraction > 0 && whole < 300 && ends(q)) {
+            p_ = q;
+            return;
+        }
+        real();
+    }
+
     // The decimal integer at the cursor.
     int64_t integer()
     {
@@ -123,6 +148,15 @@ private:
     const char* end_;
 };
 
+// Appends to one of the growing arrays; room doubles in blocks backed by
+// huge pages, which a million-vertex file fills with far fewer faults.
+template <typename T>
+void append(std::vector<T>& array, const T& value)
+{
+    if (array.size() == array.capacity()) reserveLarge(array, std::max<size_t>(4096, 2 * array.capacity()));
+    array.push_back(value);
+}
+
 // Up to `want` real numbers from `text`; what follows them is not looked at.
 int readReals(std::string_view text, float* out, int want)
 {
@@ -130,6 +164,20 @@ int readReals(std::string_view text, float* out, int want)
     int n = 0;
     while (n < want && t.more()) out[n++] = t.real();
     return n;
+}
+
+// A normal line's numbers, which are recomputed from the faces: they must
+// convert as a vertex line's do (three, or none at all), their values are
+// not needed.
+void checkPoint(std::string_view text)
+{
+    Tokens t(text);
+    int n = 0;
+    while (n < 3 && t.more()) {
+        t.skipReal();
+        ++n;
+    }
+    if (n > 0 && n < 3) fail();
 }
 
 // A vertex-like line ("v", "vn", "ce"): three numbers, or none at all.
@@ -161,8 +209,7 @@ constexpr size_t kNameMax = 253;  // a name is what fits in 255 characters after
 // One pass over the file's lines into groups.
 class LinePass {
 public:
-    LinePass(int kind, int64_t fileBytes, FileReading& out)
-        : kind_(kind), fileBytes_(fileBytes), groups_(out.groups)
+    LinePass(int64_t fileBytes, FileReading& out) : fileBytes_(fileBytes), groups_(out.groups)
     {
         groups_.resize(1);
     }
@@ -193,7 +240,7 @@ public:
                         readAdjacency(line, g, in.lineEnded());
                         break;
                     case '#':
-                        if (kind_ == kLoadModelFile) readComment(line, g);
+                        readComment(line, g);
                         break;
                     default:
                         break;
@@ -234,17 +281,16 @@ private:
             ++g.Cv;
             TGLCoord p;
             if (readPoint(from(line, 1), p)) {
-                g.mesh.v.push_back(p);
+                append(g.mesh.v, p);
                 ++readVertices_;
             }
         } else if (c1 == 'n') {
             ++g.Cn;
-            TGLCoord p;
-            if (readPoint(from(line, 2), p)) g.mesh.vn.push_back(p);
+            checkPoint(from(line, 2));
         } else if (c1 == 't') {
             ++g.Ct;
             float uv[2];
-            if (readReals(from(line, 2), uv, 2) == 2) g.mesh.map.push_back({uv[0], uv[1]});
+            if (readReals(from(line, 2), uv, 2) == 2) append(g.mesh.map, TGLUV{uv[0], uv[1]});
         } else {
             return false;
         }
@@ -268,9 +314,9 @@ private:
         g.Cf += int64_t(n - 2);
         Tfaces& f = g.mesh.f;
         for (size_t k = 2; k < n; ++k) {
-            f.push_back(corners_[0]);
-            f.push_back(corners_[k - 1]);
-            f.push_back(corners_[k]);
+            append(f, corners_[0]);
+            append(f, corners_[k - 1]);
+            append(f, corners_[k]);
         }
     }
 
@@ -319,25 +365,26 @@ private:
         if (!ended) g.unendedRow = int64_t(g.rowsRead()) - 1;
     }
 
-    // The writer's counts also size the blocks ahead, as far as the file
-    // can hold them (a line takes more than 8 bytes).
+    // The writer's count comments ("# V vertices", "# T faces", "# V
+    // adjacent").  Ahead of an empty block (as the writer puts them, in
+    // model and OBJ files alike) they also size it, as far as the file can
+    // hold it (a line takes more than 8 bytes), in huge-page blocks.
     void readComment(std::string_view line, GroupReading& g)
     {
         int64_t n;
         const auto room = [this](int64_t lines) { return size_t(std::min<int64_t>(lines, fileBytes_ / 8)); };
         if ((n = writerCount(line, "vertices")) >= 0) {
             g.saidVertices = n;
-            g.mesh.v.reserve(room(n + 1));
-            g.mesh.map.reserve(room(n + 1));
+            if (g.mesh.v.empty()) reserveLarge(g.mesh.v, room(n + 1));
+            if (g.mesh.map.empty()) reserveLarge(g.mesh.map, room(n + 1));
         } else if ((n = writerCount(line, "faces")) >= 0) {
             g.saidFaces = n;
-            g.mesh.f.reserve(3 * room(n) + 1);
+            if (g.mesh.f.empty()) reserveLarge(g.mesh.f, 3 * room(n) + 1);
         } else if ((n = writerCount(line, "adjacent")) >= 0) {
             g.saidAdjacent = n;
         }
     }
 
-    int kind_;
     int64_t fileBytes_;
     std::vector<GroupReading>& groups_;
     size_t cur_ = 0;  // lines ahead of the first "g" belong to the first group
@@ -420,7 +467,7 @@ void sizeGroups(FileReading& r, bool hasG)
         for (uint32_t& n : m.f) n = uint32_t(int64_t(n) - offset);
         offset += int64_t(m.v.size());
         m.f.push_back(0);
-        m.v.resize(size_t(hasG ? g.Cv : g.Cv + 1), TGLCoord{});
+        resizeLarge(m.v, size_t(hasG ? g.Cv : g.Cv + 1));
         m.select.assign(size_t(std::max<int64_t>(hasG ? 6 * (g.Cv - 1) + 1 : 6 * g.Cv + 1, m.vertices_num)),
                         0);
         m.map.resize(size_t(hasG || g.Ct == 0 ? g.Ct : g.Ct + 1), TGLUV{});
@@ -515,7 +562,7 @@ FileReading ReadFileGroups(const std::filesystem::path& fileName, int kind)
     FileReading r;
     try {
         ModelLineReader in(fileName);
-        LinePass pass(kind, in.fileBytes(), r);
+        LinePass pass(in.fileBytes(), r);
         const ReadStatus status = pass.run(in);
         if (status == ReadStatus::Read) finish(r, kind, r.groups[0].named);  // the first "g" names group 0
         r.status = status;
