@@ -113,7 +113,8 @@ TEST_F(ObjFormsTest, RunsOfBlanksAndTabsAreOneSeparator)
         "v\t0\t0\t0\nv\t1.5\t0\t-2\nv\t0\t1\t0.25\nvt\t0.5\t1\nvn\t0 0 1\nce\t1\t2\t3\nf\t1\t2\t3\n",
         "v   0    0  0   \nv 1.5 \t 0  -2 \nv 0 1 0.25\t\nvt 0.5   1 \nvn 0  0  1 \nce 1  2  3 \nf 1   2  3  "
         "\n",
-        "v +0 +0 0\nv 1.5e0 0 -2.\nv 0 1 2.5e-1\r\nvt .5 1\r\nvn 0 0 1\r\nce 1 2 3\r\nf 1/1 2/1 3/1\r\n",
+        "v +0 +0 0\nv 1.5e0 0 -2.\nv 0 1 2.5e-1\r\nvt .5 1\r\nvn 5. .5 -0 1\r\nvn 1e-3 +2 3E2\r\nce 1 2 "
+        "3\r\nf 1/1 2/1 3/1\r\n",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
