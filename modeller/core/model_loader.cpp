@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "large_buffers.h"
 #include "mesh_utils.h"
 #include "model_reading.h"
 #include "numeric.h"
@@ -79,6 +80,7 @@ void commit(Scene& scene, int kind, const std::filesystem::path& programFolder, 
         dst.map = std::move(src.map);
         dst.select = std::move(src.select);
         dst.adj = std::move(src.adj);
+        reserveLarge(dst.vertex, size_t(dst.vertices_num));
         dst.vertex.assign(dst.v.begin(), dst.v.begin() + dst.vertices_num);
 
         if (g == 0) {

@@ -468,10 +468,13 @@ void sizeGroups(FileReading& r, bool hasG)
         offset += int64_t(m.v.size());
         m.f.push_back(0);
         resizeLarge(m.v, size_t(hasG ? g.Cv : g.Cv + 1));
-        m.select.assign(size_t(std::max<int64_t>(hasG ? 6 * (g.Cv - 1) + 1 : 6 * g.Cv + 1, m.vertices_num)),
-                        0);
+        const int64_t selectSize =
+            std::max<int64_t>(hasG ? 6 * (g.Cv - 1) + 1 : 6 * g.Cv + 1, m.vertices_num);
+        assignLarge(m.select, size_t(selectSize), uint8_t(0));
         m.map.resize(size_t(hasG || g.Ct == 0 ? g.Ct : g.Ct + 1), TGLUV{});
-        m.vn.resize(size_t(hasG ? g.Cn : g.Cn + 1), TGLCoord{});
+        // The normals read are replaced: zeros, one per vertex at least,
+        // until they are computed.
+        resizeLarge(m.vn, size_t(std::max<int64_t>(hasG ? g.Cn : g.Cn + 1, m.vertices_num)));
     }
 }
 
