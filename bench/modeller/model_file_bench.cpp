@@ -1,7 +1,9 @@
 // Model file and OBJ figures on a frequency-8 geosphere (1,050,626 vertices,
 // 2,097,152 triangles) exported by the program itself:
-//  - OBJ import: LoadObject (two passes) against assimp, tinyobjloader and a
-//    plain single-pass std::from_chars reader (the practical limit);
+//  - OBJ import: LoadObject (one pass, then adjacency, normals and the rest
+//    copy) against assimp, tinyobjloader and a plain single-pass
+//    std::from_chars reader of positions, texture coordinates and faces
+//    (the practical limit);
 //  - Save As: WriteSceneFile throughput against fprintf-style formatting;
 //  - Open of the saved model: time and peak resident memory.
 // Run with --benchmark_repetitions=5 for medians (the defaults below do).
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "geosphere.h"
+#include "large_buffers.h"
 #include "model_file.h"
 #include "model_loader.h"
 #include "scene.h"
@@ -100,12 +103,36 @@ void BM_ImportObj_Tavro(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fx.objBytes));
 }
 
+// How the limit reader grows its arrays: plain push_back (4 KiB pages), or
+// room doubled in huge-page blocks as our reader grows its own, so that both
+// pay the same for fresh memory.
+template <typename T>
+void appendPlain(std::vector<T>& array, T value)
+{
+    array.push_back(value);
+}
+template <typename T>
+void appendLarge(std::vector<T>& array, T value)
+{
+    if (array.size() == array.capacity()) reserveLarge(array, std::max<size_t>(4096, 2 * array.capacity()));
+    array.push_back(value);
+}
+
 // One pass with std::from_chars: positions, texture coordinates and the
 // vertex numbers of the faces, into plain arrays.  No checks beyond the
-// number syntax: the least a reader of this file has to do.
+// number syntax, normal lines skipped: the least a reader of this file has
+// to do.  Argument 0: plain vectors (the figure the target was set
+// against); argument 1: huge-page growth, like for like with ours.
 void BM_ImportObj_SinglePassLimit(benchmark::State& state)
 {
     Fixture& fx = fixture();
+    const bool large = state.range(0) != 0;
+    const auto append = [large](auto& array, auto value) {
+        if (large)
+            appendLarge(array, value);
+        else
+            appendPlain(array, value);
+    };
     for (auto _ : state) {
         std::vector<float> v, vt;
         std::vector<uint32_t> f;
@@ -135,7 +162,7 @@ void BM_ImportObj_SinglePassLimit(benchmark::State& state)
                     while (q < nl && *q != '\r') {
                         float x;
                         q = std::from_chars(q, nl, x).ptr;
-                        out.push_back(x);
+                        append(out, x);
                         if (q < nl && *q == ' ')
                             ++q;
                         else
@@ -146,7 +173,7 @@ void BM_ImportObj_SinglePassLimit(benchmark::State& state)
                     while (q < nl && *q != '\r') {
                         uint32_t n = 0;
                         q = std::from_chars(q, nl, n).ptr;
-                        f.push_back(n - 1);
+                        append(f, n - 1);
                         while (q < nl && *q != ' ' && *q != '\r') ++q;
                         if (q < nl && *q == ' ') ++q;
                     }
@@ -265,7 +292,7 @@ void BM_OpenModel(benchmark::State& state)
     BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()
 
 MODEL_BENCH(BM_ImportObj_Tavro);
-MODEL_BENCH(BM_ImportObj_SinglePassLimit);
+MODEL_BENCH(BM_ImportObj_SinglePassLimit)->ArgName("hugePages")->Arg(0)->Arg(1);
 #ifdef TAVRO_OBJ_PEERS
 MODEL_BENCH(BM_ImportObj_Assimp);
 MODEL_BENCH(BM_ImportObj_TinyObjLoader);

@@ -71,9 +71,11 @@ std::span<const uint8_t> bytesOf(const std::string& s)
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-// Argument 0: every decode gets fresh memory, as a texture load does.
+// Argument 0: every decode gets fresh memory, as a texture load does, and
+// gives it back before the next one.
 // Argument 1: the last picture's storage is handed back (decode work alone,
 // without the first touch of fresh pages).
+// Our readers and the libjpeg peer below keep to the same two rules.
 template <PictureResult (*Decode)(std::span<const uint8_t>, std::vector<uint8_t>)>
 void decodeLoop(benchmark::State& state, const std::string& file, int bytesPerPixel)
 {
@@ -81,11 +83,10 @@ void decodeLoop(benchmark::State& state, const std::string& file, int bytesPerPi
     std::vector<uint8_t> storage;
     if (reuse) storage = Decode(bytesOf(file), {}).picture.pixels;  // touch the pages once, untimed
     for (auto _ : state) {
-        PictureResult r = Decode(bytesOf(file), reuse ? std::move(storage) : std::vector<uint8_t>{});
+        PictureResult r = Decode(bytesOf(file), reuse ? std::move(storage) : std::vector<uint8_t>());
         if (!r.ok()) state.SkipWithError(r.detail.c_str());
         benchmark::DoNotOptimize(r.picture.pixels.data());
-        storage = std::move(r.picture.pixels);
-        if (!reuse) storage = {};
+        if (reuse) storage = std::move(r.picture.pixels);  // otherwise freed with r
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * bytesPerPixel);
 }
@@ -100,8 +101,8 @@ void BM_JpegOurs(benchmark::State& state)
     decodeLoop<decodeJpegAll>(state, files().jpeg, 4);
 }
 
-// libjpeg-turbo on its own: header, decompress into a fresh buffer, top row
-// first.  `colour` is JCS_EXT_RGBA (what a texture takes) or JCS_RGB.
+// libjpeg-turbo on its own: header, decompress into `out` (resized to the
+// picture), top row first.  `colour` is JCS_EXT_RGBA (what a texture takes) or JCS_RGB.
 struct JumpErrors {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
@@ -141,10 +142,13 @@ void libjpegLoop(benchmark::State& state, J_COLOR_SPACE colour, int components)
 {
     const std::string& file = files().jpeg;
     const bool reuse = state.range(0) != 0;
-    std::vector<uint8_t> out;
-    if (reuse) libjpegDirect(file, colour, components, out);  // touch the pages once, untimed
+    std::vector<uint8_t> kept;
+    if (reuse) libjpegDirect(file, colour, components, kept);  // touch the pages once, untimed
     for (auto _ : state) {
-        if (!reuse) out = {};
+        // Fresh memory is a new vector each time: assigning an empty one
+        // would keep the old capacity and reuse its pages.
+        std::vector<uint8_t> fresh;
+        std::vector<uint8_t>& out = reuse ? kept : fresh;
         if (!libjpegDirect(file, colour, components, out)) state.SkipWithError("libjpeg failed");
         benchmark::DoNotOptimize(out.data());
     }

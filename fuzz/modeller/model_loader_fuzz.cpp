@@ -1,8 +1,9 @@
 // LoadObject on arbitrary bytes, read as a model file and then as an OBJ
-// file into the same scene.  After every load each drawn element must be
-// consistent: corners name vertices of their element, adjacency names
-// corners, and every vertex has a position, a normal and a texture
-// coordinate.
+// file into the same scene, then Open and Import of the same bytes over the
+// scene that left.  After every load each drawn element must be consistent:
+// corners name vertices of their element, adjacency names corners, and
+// every vertex has a position, a normal and a texture coordinate; a failed
+// Open or Import must leave element 0 as it was.
 #include <unistd.h>
 
 #include <cstdint>
@@ -86,5 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkScene(scene);
     tavro::LoadObject(scene, file, tavro::kLoadObj, workFolder());
     checkScene(scene);
+    for (bool open : {true, false}) {
+        const tavro::Tvertices before = scene.live(0).v;
+        const bool changed = open ? tavro::OpenModel(scene, file.string(), workFolder())
+                                  : tavro::ImportModel(scene, file.string(), workFolder());
+        checkScene(scene);
+        check(changed || scene.live(0).v == before, "a failed command changed the model");
+    }
     return 0;
 }

@@ -11,15 +11,18 @@
 
 namespace tavro {
 
-// Decodes a BMP held in memory: a 14-byte file header (unused), a 40-byte
-// info header, a colour table of `biClrUsed` 4-byte entries (skipped), then
-// `biSizeImage` bytes of pixel data (or, when that is 0, the padded rows),
-// 24 bits a pixel, rows bottom-up and padded to 4 bytes.  Gives an RGB
-// picture.  Fails with kBmpPalette when the colour table is short and with
-// kBmpData when the pixel data is short or the picture is of another kind
-// (not 24-bit, compressed, top-down, another info header size, a side over
-// kMaxPictureSide).  Never reads outside `bytes`.
-// `reuse`: storage whose memory the pixels may take over (content ignored).
+// Decodes a BMP held in memory: a 14-byte file header, an info header of
+// 40 bytes or one of the longer ones that begin like it (52, 56, 108, 124),
+// a colour table of `biClrUsed` 4-byte entries (skipped), then the pixel
+// data at the file header's offset when that lies further on, otherwise
+// right behind the table: `biSizeImage` bytes (or, when that is 0, the
+// padded rows).  Reads 24-bit uncompressed pictures and 32-bit ones,
+// uncompressed or with the standard 8-8-8 colour masks (the fourth byte is
+// dropped), stored bottom-up or top-down.  Gives an RGB picture, rows
+// bottom-up.  Fails with kBmpData for every other kind (palette, run-length,
+// 16-bit, OS/2 headers, a side over kMaxPictureSide) and when the pixel data
+// is short, and with kBmpPalette when the colour table is short.  Never
+// reads outside `bytes`.
 PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse = {});
 
 // Reads and decodes a BMP file; kBmpOpen when it cannot be read.

@@ -167,6 +167,20 @@ void countLine(TextOut& out, const char* prefix, int64_t n, const char* suffix)
     out.done(endLine(p + b));
 }
 
+// "<prefix>x y z" in "%.10f" form, as "v ", "vn " and "ce " lines.
+void pointLine(TextOut& out, const char* prefix, const TGLCoord& c)
+{
+    const size_t n = std::strlen(prefix);
+    char* p = out.room(1300);
+    std::memcpy(p, prefix, n);
+    p = putFixed10(p + n, c[0]);
+    *p++ = ' ';
+    p = putFixed10(p, c[1]);
+    *p++ = ' ';
+    p = putFixed10(p, c[2]);
+    out.done(endLine(p));
+}
+
 void writeElement(Scene& scene, TextOut& out, int e, int mode, int64_t offset,
                   const SceneFileOptions& options)
 {
@@ -193,29 +207,11 @@ void writeElement(Scene& scene, TextOut& out, int e, int mode, int64_t offset,
         countLine(out, "ca ", mesh.cor.A, "");
         TGLCoord centre{};
         ObjectCentroid(scene, e, centre);
-        char* p = out.room(1300);
-        std::memcpy(p, "ce ", 3);
-        p = putFixed10(p + 3, centre[0]);
-        *p++ = ' ';
-        p = putFixed10(p, centre[1]);
-        *p++ = ' ';
-        p = putFixed10(p, centre[2]);
-        out.done(endLine(p));
+        pointLine(out, "ce ", centre);
     }
     countLine(out, "# ", V, " vertices");
     out.line("");
-    for (int64_t i = 0; i < V; ++i) {
-        const TGLCoord c = i < Vw ? mesh.v[size_t(i)] : TGLCoord{};
-        char* p = out.room(1300);
-        *p++ = 'v';
-        *p++ = ' ';
-        p = putFixed10(p, c[0]);
-        *p++ = ' ';
-        p = putFixed10(p, c[1]);
-        *p++ = ' ';
-        p = putFixed10(p, c[2]);
-        out.done(endLine(p));
-    }
+    for (int64_t i = 0; i < V; ++i) pointLine(out, "v ", i < Vw ? mesh.v[size_t(i)] : TGLCoord{});
     out.line("");
     for (int64_t i = 0; i < V; ++i) {
         const TGLUV uv = size_t(i) < mesh.map.size() ? mesh.map[size_t(i)] : TGLUV{};
@@ -227,6 +223,13 @@ void writeElement(Scene& scene, TextOut& out, int e, int mode, int64_t offset,
         out.done(endLine(p));
     }
     out.line("");
+    if (mode == kWriteObj) {
+        // Every corner names its vertex's normal ("f a/a/a"): one "vn" line
+        // per vertex, so readers that check the numbers find each one.
+        for (int64_t i = 0; i < V; ++i)
+            pointLine(out, "vn ", size_t(i) < mesh.vn.size() ? mesh.vn[size_t(i)] : TGLCoord{});
+        out.line("");
+    }
     countLine(out, "# ", T, " faces");
     out.line("");
     for (int64_t t = 0; t < T; ++t) {

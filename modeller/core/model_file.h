@@ -14,8 +14,10 @@
 //   # <T> faces, (empty), T "f a b c" lines (1-based, counted over the file)
 //   (empty), # <V> adjacent, (empty), V "a c0 c1 ..." lines (corner indices)
 //
-// The OBJ output (mode 2) has the same blocks up to the faces, written as
-// "f a/a/a b/b/b c/c/c", and nothing after them.  Reals are "%.10f".
+// The OBJ output (mode 2) has the same blocks up to the texture lines, then
+// V "vn x y z" lines (the vertex normals) and an empty line, the face
+// comment and the faces, written as "f a/a/a b/b/b c/c/c", and nothing
+// after them.  Reals are "%.10f".
 #pragma once
 
 #include <functional>

@@ -13,8 +13,6 @@ namespace tavro {
 
 namespace {
 constexpr size_t kBlock = size_t(1) << 20;
-// Characters of a partial line worth keeping: 255 and a possible CR.
-constexpr size_t kKeep = ModelLineReader::kLineMax + 1;
 }  // namespace
 
 ModelLineReader::ModelLineReader(const std::filesystem::path& path)
@@ -24,9 +22,11 @@ ModelLineReader::ModelLineReader(const std::filesystem::path& path)
     // Small files get a small buffer; large ones are read a block at a time.
     struct stat st {};
     size_t block = kBlock;
-    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) < kBlock)
-        block = std::max<size_t>(size_t(st.st_size), 4096);
-    capacity_ = block + kKeep;
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+        fileBytes_ = int64_t(st.st_size);
+        if (size_t(st.st_size) < kBlock) block = std::max<size_t>(size_t(st.st_size) + 1, 4096);
+    }
+    capacity_ = block;
     buf_.reset(new char[capacity_]);
 }
 
@@ -35,15 +35,8 @@ ModelLineReader::~ModelLineReader()
     if (fd_ >= 0) ::close(fd_);
 }
 
-void ModelLineReader::rewind()
-{
-    if (::lseek(fd_, 0, SEEK_SET) < 0) throw std::system_error(errno, std::generic_category(), "Cannot read");
-    begin_ = end_ = 0;
-    eof_ = false;
-    dropping_ = false;
-}
-
-// Moves the partial line to the front and reads the next block behind it.
+// Moves the partial line to the front and reads more behind it; a line
+// longer than the buffer doubles the buffer.
 void ModelLineReader::refill()
 {
     if (begin_ > 0) {
@@ -51,9 +44,12 @@ void ModelLineReader::refill()
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ > kKeep) {
-        end_ = kKeep;  // only the head of this line is ever used
-        dropping_ = true;
+    if (end_ == capacity_) {
+        const size_t grown = capacity_ * 2;
+        std::unique_ptr<char[]> bigger(new char[grown]);
+        std::memcpy(bigger.get(), buf_.get(), end_);
+        buf_ = std::move(bigger);
+        capacity_ = grown;
     }
     for (;;) {
         const ssize_t n = ::read(fd_, buf_.get() + end_, capacity_ - end_);
@@ -61,22 +57,10 @@ void ModelLineReader::refill()
             if (errno == EINTR) continue;
             throw std::system_error(errno, std::generic_category(), "Cannot read");
         }
-        if (n == 0) {
+        if (n == 0)
             eof_ = true;
-            return;
-        }
-        if (!dropping_) {
+        else
             end_ += size_t(n);
-            return;
-        }
-        // Skip up to the end of the over-long line, keep what follows.
-        char* start = buf_.get() + end_;
-        char* nl = static_cast<char*>(std::memchr(start, '\n', size_t(n)));
-        if (nl == nullptr) continue;
-        const size_t rest = size_t(start + n - nl);
-        std::memmove(start, nl, rest);
-        end_ += rest;
-        dropping_ = false;
         return;
     }
 }
@@ -85,9 +69,9 @@ bool ModelLineReader::next(std::string_view& line)
 {
     for (;;) {
         const char* base = buf_.get();
-        const char* nl = begin_ < end_
-                             ? static_cast<const char*>(std::memchr(base + begin_, '\n', end_ - begin_))
-                             : nullptr;
+        const size_t from = begin_ + scanned_;
+        const char* nl =
+            from < end_ ? static_cast<const char*>(std::memchr(base + from, '\n', end_ - from)) : nullptr;
         size_t len;
         if (nl != nullptr) {
             len = size_t(nl - (base + begin_));
@@ -95,13 +79,15 @@ bool ModelLineReader::next(std::string_view& line)
             if (begin_ == end_) return false;
             len = end_ - begin_;
         } else {
+            scanned_ = end_ - begin_;
             refill();
             continue;
         }
+        scanned_ = 0;
+        ended_ = nl != nullptr;
         const char* start = base + begin_;
-        begin_ += len + (nl != nullptr ? 1 : 0);
+        begin_ += len + (ended_ ? 1 : 0);
         if (len > 0 && start[len - 1] == '\r') --len;
-        if (len > kLineMax) len = kLineMax;
         line = std::string_view(start, len);
         return true;
     }

@@ -1,8 +1,9 @@
 // Line source of the model and OBJ reader: a file read in large blocks and
-// handed out line by line, at most 255 characters a line.
+// handed out line by line, each line whole however long it is.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -11,19 +12,20 @@ namespace tavro {
 
 class ModelLineReader {
 public:
-    static constexpr size_t kLineMax = 255;
-
     // Opens the file; throws std::system_error when it cannot be read.
     explicit ModelLineReader(const std::filesystem::path& path);
     ~ModelLineReader();
     ModelLineReader(const ModelLineReader&) = delete;
     ModelLineReader& operator=(const ModelLineReader&) = delete;
 
-    // The next line without its CR LF or LF end, cut to its first 255
-    // characters (the rest of a longer line is skipped); false at the end.
+    // The next line without its CR LF or LF end; false at the end.  The view
+    // stays valid until the next call.
     bool next(std::string_view& line);
-    // Starts again from the first line.
-    void rewind();
+    // Whether the line `next` gave last was ended by LF (the last line of a
+    // file cut short is not).
+    bool lineEnded() const { return ended_; }
+    // The file's size when it is a regular file, else 0.
+    int64_t fileBytes() const { return fileBytes_; }
 
 private:
     void refill();
@@ -32,8 +34,10 @@ private:
     std::unique_ptr<char[]> buf_;  // not zero-filled: only what a read fills is touched
     size_t capacity_ = 0;
     size_t begin_ = 0, end_ = 0;
+    size_t scanned_ = 0;  // bytes after begin_ known to hold no LF
     bool eof_ = false;
-    bool dropping_ = false;  // skipping the tail of an over-long line
+    bool ended_ = false;
+    int64_t fileBytes_ = 0;
 };
 
 }  // namespace tavro

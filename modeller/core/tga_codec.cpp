@@ -78,6 +78,37 @@ private:
     uint32_t column_ = 0;
 };
 
+// Image descriptor bits 4 and 5: pixels stored right to left, rows stored
+// top to bottom.
+constexpr uint8_t kRightToLeft = 0x10;
+constexpr uint8_t kTopToBottom = 0x20;
+
+// Puts rows decoded in stored order into the picture's own order: bottom
+// row first, each row left to right.
+void orient(Picture& picture, uint8_t descriptor)
+{
+    const size_t stride = picture.rowStride();
+    const size_t bpp = picture.channels;
+    if (picture.pixels.empty()) return;  // no rows, or rows of no pixels
+    if (descriptor & kTopToBottom) {
+        std::vector<uint8_t> row(stride);
+        for (uint32_t a = 0, b = picture.height; a + 1 < b; ++a, --b) {
+            uint8_t* top = picture.pixels.data() + size_t(a) * stride;
+            uint8_t* bottom = picture.pixels.data() + size_t(b - 1) * stride;
+            std::memcpy(row.data(), top, stride);
+            std::memcpy(top, bottom, stride);
+            std::memcpy(bottom, row.data(), stride);
+        }
+    }
+    if (descriptor & kRightToLeft) {
+        for (uint32_t y = 0; y < picture.height; ++y) {
+            uint8_t* px = picture.pixels.data() + size_t(y) * stride;
+            for (uint32_t a = 0, b = picture.width; a + 1 < b; ++a, --b)
+                std::swap_ranges(px + a * bpp, px + (a + 1) * bpp, px + (b - 1) * bpp);
+        }
+    }
+}
+
 }  // namespace
 
 PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse)
@@ -131,6 +162,7 @@ PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
 
     if (imageType == kTypeRaw) {
         out.copy(src, pixelCount);
+        orient(r.picture, h[17]);
         return r;
     }
     // Run-length packets until the picture is full; what follows is ignored.
@@ -154,6 +186,7 @@ PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
             i += size_t(count * bpp);
         }
     }
+    orient(r.picture, h[17]);
     return r;
 }
 

@@ -14,9 +14,11 @@ namespace tavro {
 
 // Decodes a true-colour TGA held in memory: image type 2 (uncompressed) or
 // 10 (run-length packets, which may cross row ends), 24 or 32 bits a pixel.
-// The image ID field is skipped; the colour map fields, origin and
-// descriptor are not read, so rows come out in stored order; anything after
-// the pixel data (extension area, footer) is ignored.  Gives RGB for 24
+// The image ID field is skipped and the colour map fields are not read; the
+// origin bits of the image descriptor are honoured, so top-left and
+// right-origin pictures come out upright and unmirrored (rows bottom-up,
+// left to right); anything after the pixel data (extension area, footer) is
+// ignored.  Gives RGB for 24
 // bits and RGBA for 32 bits.  Fails with kTgaType, kTgaColorMapped or
 // kTgaDepth for pictures of another kind, and with kTgaData when the header
 // or the pixel data is short or run-length packets would run past the last

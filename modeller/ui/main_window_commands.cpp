@@ -98,6 +98,7 @@ void TFormMain::Abrir1Click()
 {
     if (!OpenDialog1.Execute(this) || OpenDialog1.FileName.isEmpty()) return;
     PanelCentro->makeSurfaceCurrent();
+    // A file that cannot be read leaves the scene and its undo levels as they were.
     if (!OpenModel(scene_, OpenDialog1.FileName.toStdString(), programFolder_)) return;
     refreshAllScreenPoints();
     LabSubd->setText("0");
@@ -121,10 +122,13 @@ void TFormMain::A1Click()
 void TFormMain::Import1Click()
 {
     if (!OpenDialog2.Execute(this) || OpenDialog2.FileName.isEmpty()) return;
-    scene_.SymmetryOn = false;
-    CheckSym->setChecked(false);
     PanelCentro->makeSurfaceCurrent();
-    ImportModel(scene_, OpenDialog2.FileName.toStdString(), programFolder_);
+    // A file that cannot be read leaves the scene, symmetry included, as it was.
+    const auto untickSymmetry = [this] {
+        CheckSym->setChecked(false);
+        PanelCentro->makeSurfaceCurrent();
+    };
+    if (!ImportModel(scene_, OpenDialog2.FileName.toStdString(), programFolder_, untickSymmetry)) return;
     refreshAllScreenPoints();
     LabSubd->setText("0");
 }

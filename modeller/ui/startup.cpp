@@ -52,7 +52,7 @@ std::unique_ptr<Modeller> startModeller(QApplication& app, const StartupOptions&
     try {
         prepared.defaultModel =
             std::async(std::launch::async, ReadModelFile, std::filesystem::path(folder) / kDefaultModelName,
-                       kLoadModelFile, int(m->scene->AdjWidth));
+                       kLoadModelFile);
     } catch (const std::system_error&) {
     }
 

@@ -25,16 +25,19 @@ uint8_t redAt(uint32_t x, uint32_t y)
     return uint8_t(200 + x + 3 * y);
 }
 
-// Pixel rows of a w x h picture as stored: blue, green, red, rows padded
-// with zeros to 4 bytes (`padByte` lets a test dirty the padding).
-std::string storedRows(uint32_t w, uint32_t h, char padByte = 0)
+// Pixel rows of a w x h picture as stored: blue, green, red (and a fourth
+// byte for 32 bits), rows padded with zeros to 4 bytes (`padByte` lets a
+// test dirty the padding), bottom row first unless `topDown`.
+std::string storedRows(uint32_t w, uint32_t h, char padByte = 0, int bytesPerPixel = 3, bool topDown = false)
 {
     std::string s;
-    for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t i = 0; i < h; ++i) {
+        const uint32_t y = topDown ? h - 1 - i : i;
         for (uint32_t x = 0; x < w; ++x) {
             s += char(blueAt(x, y));
             s += char(greenAt(x, y));
             s += char(redAt(x, y));
+            if (bytesPerPixel == 4) s += char(0x80 + x);
         }
         while (s.size() % 4) s += padByte;
     }
@@ -104,7 +107,47 @@ TEST(BmpCodec, RefusesTruncatedFilesAtEveryLength)
     }
 }
 
-// Pictures the reader cannot place correctly are refused rather than shown garbled.
+// The forms common tools write by default all give the same picture.
+TEST(BmpCodec, ReadsTheFormsToolsWrite)
+{
+    const std::string rows24 = storedRows(5, 3), rows32 = storedRows(5, 3, 0, 4);
+    const std::string down24 = storedRows(5, 3, 0, 3, true), down32 = storedRows(5, 3, 0, 4, true);
+    std::string masks;
+    for (uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu}) test::appendLE32(masks, m);
+    struct Case {
+        const char* name;
+        BmpHeader header;
+        std::string between, rows;  // what lies between the headers and the rows
+    } cases[] = {
+        {"V4 header", {.width = 5, .height = 3, .infoSize = 108, .offBits = 122}, "", rows24},
+        {"V5 header", {.width = 5, .height = 3, .infoSize = 124, .offBits = 138}, "", rows24},
+        {"top-down", {.width = 5, .height = -3}, "", down24},
+        {"32-bit", {.width = 5, .height = 3, .bitCount = 32}, "", rows32},
+        {"32-bit masks behind a 40-byte header",
+         {.width = 5, .height = 3, .bitCount = 32, .compression = 3, .offBits = 66},
+         masks,
+         rows32},
+        {"32-bit V5 with masks, top-down",
+         {.width = 5, .height = -3, .bitCount = 32, .compression = 3, .infoSize = 124, .offBits = 138},
+         "",
+         down32},
+        {"pixel data after a gap", {.width = 5, .height = 3, .offBits = 54 + 10}, "0123456789", rows24},
+        {"V5 header, gap for an ICC profile",
+         {.width = 5, .height = 3, .infoSize = 124, .offBits = 150},
+         "profile-here",
+         rows24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectPicture(decodeBmp(bytesOf(c.header.bytes() + c.between + c.rows)), 5, 3);
+    }
+    // Pictures without pixels stay empty, whatever order their rows have.
+    expectPicture(decodeBmp(bytesOf(BmpHeader{.width = 0, .height = -3, .bitCount = 32}.bytes())), 0, 3);
+    expectPicture(decodeBmp(bytesOf(BmpHeader{.width = 4, .height = 0}.bytes())), 4, 0);
+}
+
+// Kinds the reader does not take are refused as bad bitmap data, before the
+// colour table is looked at.
 TEST(BmpCodec, RefusesOtherKindsOfBitmap)
 {
     const std::string rows = storedRows(4, 4) + std::string(64, '\0');
@@ -112,14 +155,21 @@ TEST(BmpCodec, RefusesOtherKindsOfBitmap)
         const char* name;
         BmpHeader header;
     } cases[] = {
-        {"8-bit", {.width = 4, .height = 4, .bitCount = 8}},
+        {"8-bit with a palette", {.width = 4, .height = 4, .bitCount = 8, .clrUsed = 256}},
+        {"4-bit", {.width = 4, .height = 4, .bitCount = 4, .clrUsed = 16}},
         {"16-bit", {.width = 4, .height = 4, .bitCount = 16}},
-        {"32-bit", {.width = 4, .height = 4, .bitCount = 32}},
-        {"run-length compressed", {.width = 4, .height = 4, .compression = 1}},
-        {"bit fields", {.width = 4, .height = 4, .compression = 3}},
-        {"top-down", {.width = 4, .height = -4}},
+        {"16-bit with masks", {.width = 4, .height = 4, .bitCount = 16, .compression = 3, .infoSize = 124}},
+        {"run-length compressed", {.width = 4, .height = 4, .bitCount = 8, .compression = 1}},
+        {"24-bit with bit fields", {.width = 4, .height = 4, .compression = 3}},
+        {"32-bit with other masks",
+         {.width = 4,
+          .height = 4,
+          .bitCount = 32,
+          .compression = 3,
+          .infoSize = 108,
+          .masks = {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0}}},
         {"negative width", {.width = -4, .height = 4}},
-        {"V4 header", {.width = 4, .height = 4, .infoSize = 108}},
+        {"unknown header size", {.width = 4, .height = 4, .infoSize = 64}},
         {"too wide", {.width = 70000, .height = 1}},
         {"size image smaller than the rows", {.width = 4, .height = 4, .sizeImage = 8}},
     };
@@ -127,6 +177,20 @@ TEST(BmpCodec, RefusesOtherKindsOfBitmap)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decodeBmp(bytesOf(c.header.bytes() + rows)).error, PictureError::kBmpData);
     }
+
+    // An OS/2 file: a 12-byte core header, whose bytes where a 40-byte
+    // header keeps biClrUsed hold pixels.
+    std::string os2 = "BM";
+    test::appendLE32(os2, 0);
+    test::appendLE32(os2, 0);
+    test::appendLE32(os2, 26);
+    test::appendLE32(os2, 12);
+    test::appendLE16(os2, 4);
+    test::appendLE16(os2, 4);
+    test::appendLE16(os2, 1);
+    test::appendLE16(os2, 24);
+    os2 += std::string(48, char(0xFF));
+    EXPECT_EQ(decodeBmp(bytesOf(os2)).error, PictureError::kBmpData);
 }
 
 TEST(BmpCodec, BlankPictureIsWhite512Square)

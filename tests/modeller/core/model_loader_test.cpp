@@ -25,10 +25,7 @@ fs::path dataFile(const std::string& name)
     return root / "tests" / "data" / name;
 }
 
-// A minimal default model for the fallback: one triangle.
-constexpr const char* kTinyDefault =
-    "#\n# \n\ng Principal \n# 3 vertices\n\nv 0 0 0\nv 1 0 0\nv 0 1 0\n\n"
-    "vt 0 0\nvt 1 0\nvt 0 1\n\n# 1 faces\n\nf 1 2 3\n\n# 3 adjacent\n\na 0\na 1\na 2\n";
+using test::kTinyDefault;
 
 struct LoaderTest : ::testing::Test {
     ModelFileServices services;
@@ -196,8 +193,9 @@ TEST_F(LoaderTest, FaceFormsAndFans)
         {"f 1/1/1 2/2/2 3/3/3\n", {0, 1, 2}},
         {"f 1/1 2/1 3/1\n", {0, 1, 2}},
         {"f 1//1 2//1 3//1\n", {0, 1, 2}},
-        {"f -5 -4 -3\n", {0, 1, 2}},       // relative to the last vertex
-        {"f 1 2 3 \nf 1 2\n", {0, 1, 2}},  // a closing blank; two corners make nothing
+        {"f -5 -4 -3\n", {0, 1, 2}},            // relative to the last vertex
+        {"f 1 2 3 \nf 1 2\n", {0, 1, 2}},       // a closing blank; two corners make nothing
+        {"f  1\t2 \t 3/1/1  \t\n", {0, 1, 2}},  // runs of blanks and tabs are one separator
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faces);
@@ -263,12 +261,18 @@ TEST_F(LoaderTest, BadInputTakesTheErrorPathAndKeepsTheScene)
         {"face beyond the element", v3 + "f 1 2 4\n", kLoadObj},
         {"face number 0", v3 + "f 0 1 2\n", kLoadObj},
         {"relative number before the first vertex", v3 + "f -1 -2 -4\n", kLoadObj},
-        {"corners two blanks apart", v3 + "f 1  2 3\n", kLoadObj},
+        {"corner with a sign only", v3 + "f 1 +-2 3\n", kLoadObj},
         {"corner that is no number", v3 + "f 1 x 3\n", kLoadObj},
         {"vertex with two numbers", "v 0 0\n" + v3 + "f 1 2 3\n", kLoadObj},
         {"vertex number with a comma", "v 0,5 0 0\n" + v3, kLoadObj},
+        {"normal that is no number", v3 + "vn 0 0 x\nf 1 2 3\n", kLoadObj},
+        {"normal beyond every range", v3 + "vn 1e999 0 0\nf 1 2 3\n", kLoadObj},
+        {"normal with two numbers", v3 + "vn 0 0\nf 1 2 3\n", kLoadObj},
         {"model element without vertex lines", "g A \nf 1 1 1\n", kLoadModelFile},
-        {"faces of another group", "g A \n" + v3 + "\ng B \nv 0 0 0\nf 1 2 3\n", kLoadObj},
+        {"faces beyond every vertex of the file", "g A \n" + v3 + "\ng B \nv 0 0 0\nf 1 2 5\n", kLoadObj},
+        {"no faces", v3, kLoadObj},
+        {"model file with faces of another element", "g A \n" + v3 + "\nf 1 2 3\ng B \nv 0 0 0\n\nf 1 2 3\n",
+         kLoadModelFile},
         {"more a lines than vertices", "g A \n" + v3 + "f 1 2 3\na 0\na 1\na 2\na 0\n", kLoadObj},
         {"adjacency naming no corner", "g A \n" + v3 + "\nf 1 2 3\na 0\na 1\na 7\n", kLoadModelFile},
         {"adjacency below -1", "g A \n" + v3 + "\nf 1 2 3\na 0\na -2\na 2\n", kLoadModelFile},
@@ -297,13 +301,13 @@ TEST_F(LoaderTest, OddButHarmlessInputIsReadSafely)
     EXPECT_EQ(corners(), (std::vector<uint32_t>{0, 1, 2}));
     EXPECT_EQ(mesh().map.size(), 3u);  // no "vt": one coordinate per vertex all the same
 
-    // Extra numbers on a vertex line (OBJ w or colours) are ignored; long
-    // lines are cut to 255 characters.
+    // Extra numbers on a vertex line (OBJ w or colours) are ignored; lines
+    // are read whole, however long.
     const std::string longComment = "# " + std::string(3 << 20, 'x') + "\n";
     ASSERT_EQ(load(longComment + "v 1 2 3 1.0\nv 4 5 6 0.5 0.5 0.5\nv 7 8 9\nf 1 2 3 " +
                        std::string(400, '4') + "\n",
                    kLoadObj),
-              0);  // the cut corner is a number beyond the element
+              0);  // the long corner is a number beyond the element
     services.messages.clear();
     ASSERT_EQ(load(longComment + "v 1 2 3 1.0\nv 4 5 6 0.5 0.5 0.5\nv 7 8 9\nf 1 2 3", kLoadObj), 1);
     EXPECT_EQ(mesh().v[0], (TGLCoord{1, 2, 3}));
@@ -311,7 +315,8 @@ TEST_F(LoaderTest, OddButHarmlessInputIsReadSafely)
     EXPECT_TRUE(services.messages.empty());
 
     // A name is what fits in 255 characters after "g ".
-    ASSERT_EQ(load("g " + std::string(300, 'n') + "\r\nv 0 0 0\r\n", kLoadObj), 1);
+    ASSERT_EQ(
+        load("g " + std::string(300, 'n') + "\r\nv 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1 2 3\r\n", kLoadObj), 1);
     EXPECT_EQ(mesh().nome, std::string(253, 'n'));
 
     // Rows read from "a" lines keep their own width.
@@ -364,7 +369,7 @@ TEST_F(LoaderTest, OpenAndImportFinishTheScene)
 
 // A file read ahead (on another thread at start-up) and put into the scene
 // later gives what reading it in place gives: the same meshes, slots,
-// messages and fallback, whatever width the reading sized its rows for.
+// messages and fallback.
 TEST_F(LoaderTest, ReadingAheadMatchesReadingInPlace)
 {
     dir.write(kDefaultModelName, kTinyDefault);
@@ -373,18 +378,16 @@ TEST_F(LoaderTest, ReadingAheadMatchesReadingInPlace)
         const char* name;
         std::string text;  // empty: no such file
         int kind;
-        int aheadWidth;  // the AdjWidth the reading ahead sized its rows for
-        int elements;    // ElementCount after it: slots grow once a file was counted
+        int elements;  // ElementCount after it: only a file read adds slots
     } cases[] = {
-        {"two groups", "g A \n" + v3 + "f 1 2 3\ng B \n" + v3 + "f 4 5 6\n", kLoadObj, 6, 2},
-        {"other width hint", "g A \n" + v3 + "f 1 2 3\ng B \n" + v3 + "f 4 5 6\n", kLoadObj, 2, 2},
-        {"model file with rows", kTinyDefault, kLoadModelFile, 6, 1},
-        {"model file, other width hint", std::string(kTinyDefault) + "a 0 1 2 0 1 2 0\n", kLoadModelFile, 1,
-         1},
-        {"unknown format", "v 0 0 0\nvp 0.5 0.5\n", kLoadObj, 6, 1},
-        {"fails after counting three groups", "g A \n" + v3 + "g B \n" + v3 + "g C \nf 1 2 9\n", kLoadObj, 6,
-         3},
-        {"missing file", "", kLoadModelFile, 6, 1},
+        {"two groups", "g A \n" + v3 + "f 1 2 3\ng B \n" + v3 + "f 4 5 6\n", kLoadObj, 2},
+        {"model file with rows", kTinyDefault, kLoadModelFile, 1},
+        {"model file with wide rows", "g W \n" + v3 + "\nf 1 2 3\na 0 -1 -1 -1 -1 -1 -1\na 1\na 2\n",
+         kLoadModelFile, 1},
+        {"unknown format", "v 0 0 0\nvp 0.5 0.5\n", kLoadObj, 1},
+        {"unknown format behind a bad line", "v 0,5 0 0\nvp 0.5 0.5\n", kLoadObj, 1},
+        {"fails after three groups", "g A \n" + v3 + "g B \n" + v3 + "g C \nf 1 2 9\n", kLoadObj, 1},
+        {"missing file", "", kLoadModelFile, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,7 +396,7 @@ TEST_F(LoaderTest, ReadingAheadMatchesReadingInPlace)
         Scene inPlace = test::modelStartupScene(inPlaceServices);
         Scene ahead = test::modelStartupScene(aheadServices);
         const int r1 = LoadObject(inPlace, file, c.kind, dir.path());
-        const int r2 = LoadObject(ahead, ReadModelFile(file, c.kind, c.aheadWidth), dir.path());
+        const int r2 = LoadObject(ahead, ReadModelFile(file, c.kind), dir.path());
         EXPECT_EQ(r1, r2);
         EXPECT_EQ(inPlaceServices.messages, aheadServices.messages);
         EXPECT_EQ(inPlace.ElementCount, c.elements);

@@ -34,6 +34,12 @@ struct ModelFileServices : SceneServices {
     void bindMeshArrays(TGeosphera&) override { ++bound; }
 };
 
+// A one-triangle model file in the writer's layout, the stand-in for the
+// default model of the fallback.
+inline constexpr const char* kTinyDefault =
+    "#\n# \n\ng Principal \n# 3 vertices\n\nv 0 0 0\nv 1 0 0\nv 0 1 0\n\n"
+    "vt 0 0\nvt 1 0\nvt 0 1\n\n# 1 faces\n\nf 1 2 3\n\n# 3 adjacent\n\na 0\na 1\na 2\n";
+
 // The scene as the main window's creation leaves it, with `services`.
 inline Scene modelStartupScene(SceneServices& services)
 {

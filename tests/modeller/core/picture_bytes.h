@@ -25,7 +25,9 @@ inline std::span<const uint8_t> bytesOf(const std::string& s)
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-// The 14 + 40 header bytes of a BMP.
+// The header bytes of a BMP: 14 + 40, or 14 + infoSize for the longer info
+// headers, whose colour masks (red, green, blue, alpha) follow the first 40
+// bytes.
 struct BmpHeader {
     int32_t width = 0;
     int32_t height = 0;
@@ -34,13 +36,15 @@ struct BmpHeader {
     uint32_t sizeImage = 0;
     uint32_t clrUsed = 0;
     uint32_t infoSize = 40;
+    uint32_t offBits = 54;
+    uint32_t masks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
 
     std::string bytes() const
     {
         std::string s = "BM";
-        appendLE32(s, 0);   // file size: unused
-        appendLE32(s, 0);   // reserved
-        appendLE32(s, 54);  // offset: unused
+        appendLE32(s, 0);  // file size: unused
+        appendLE32(s, 0);  // reserved
+        appendLE32(s, offBits);
         appendLE32(s, infoSize);
         appendLE32(s, uint32_t(width));
         appendLE32(s, uint32_t(height));
@@ -52,6 +56,8 @@ struct BmpHeader {
         appendLE32(s, 0);
         appendLE32(s, clrUsed);
         appendLE32(s, 0);
+        for (uint32_t k = 0; k < 4 && 40 + 4 * k < infoSize; ++k) appendLE32(s, masks[k]);
+        if (infoSize > 40 && s.size() < 14 + infoSize) s.append(14 + infoSize - s.size(), '\0');
         return s;
     }
 };

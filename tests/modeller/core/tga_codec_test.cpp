@@ -86,6 +86,40 @@ TEST(TgaCodec, DecodesRunLengthPacketsAcrossRows)
     }
 }
 
+// The origin bits of the image descriptor: a picture stored from its top
+// row or right to left comes out bottom row first, left to right, for raw
+// and run-length data alike.  Stored pixel i sits at column i % 3, stored
+// row i / 3 of a 3 x 2 picture.
+TEST(TgaCodec, HonoursTheOriginBits)
+{
+    struct Case {
+        const char* name;
+        uint8_t descriptorBits;
+        int expected[6];  // stored pixel shown at picture pixel i (bottom row first)
+    } cases[] = {
+        {"bottom left", 0x00, {0, 1, 2, 3, 4, 5}},
+        {"top left", 0x20, {3, 4, 5, 0, 1, 2}},
+        {"bottom right", 0x10, {2, 1, 0, 5, 4, 3}},
+        {"top right", 0x30, {5, 4, 3, 2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        for (int type : {2, 10}) {
+            for (int bpp : {3, 4}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", type " << type << ", bpp " << bpp);
+                std::string file = tgaHeader(uint8_t(type), 3, 2, uint8_t(bpp * 8));
+                file[17] = char(file[17] | c.descriptorBits);
+                if (type == 10) file += char(0x05);  // one raw packet of six pixels
+                file += storedPixels(6, bpp);
+                expectPixels(decodeTga(bytesOf(file)), 3, 2, bpp, [&](uint32_t i) { return c.expected[i]; });
+            }
+        }
+        // Pictures without pixels stay empty.
+        std::string empty = tgaHeader(2, 0, 2, 24);
+        empty[17] = char(empty[17] | c.descriptorBits);
+        expectPixels(decodeTga(bytesOf(empty)), 0, 2, 3, identity);
+    }
+}
+
 TEST(TgaCodec, RunLengthWriterMatchesUncompressed)
 {
     Picture p{.width = 7, .height = 5, .channels = 3, .pixels = {}};

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -352,6 +354,56 @@ TEST_F(MainWindow, GeosphereAfterImportTicksSymmetryWithoutWarning)
     EXPECT_EQ(scene.live(0).tipo, 1);
     EXPECT_TRUE(form.CheckSym->isChecked());
     EXPECT_TRUE(scene.SymmetryOn);
+}
+
+// Answers the next file dialog with `path` once it is open.
+void chooseFileInNextDialog(const QString& path)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        poll->stop();
+        poll->deleteLater();
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    poll->start(0);
+}
+
+// A file that cannot be read leaves the model, the undo levels and the
+// "Symmetry" box as they were; a good one replaces the model.
+TEST_F(MainWindow, FailedOpenAndImportKeepTheScene)
+{
+    form.SpinFreq->setValue(1);
+    form.ButGeo->click();
+    scene.Geospheres[0].resize(5);
+    scene.LevelCount = 5;
+    ASSERT_TRUE(form.CheckSym->isChecked());
+    const auto before = scene.live(0).v;
+    const auto bad = dir.write("cut.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2");
+    services.messages.clear();
+
+    chooseFileInNextDialog(QString::fromStdString(bad.string()));
+    form.Import1Click();
+    chooseFileInNextDialog(QString::fromStdString(bad.string()));
+    form.Abrir1Click();
+    ASSERT_EQ(services.messages.size(), 2u);
+    EXPECT_EQ(services.messages[0].first, "Error Loading Object! Error 57");
+    EXPECT_EQ(services.messages[1].first, "Error Loading Object! Error 57");
+    EXPECT_TRUE(form.CheckSym->isChecked());
+    EXPECT_TRUE(scene.SymmetryOn);
+    EXPECT_EQ(scene.live(0).v, before);
+    EXPECT_EQ(scene.LevelCount, 5);
+    EXPECT_EQ(scene.Geospheres[0].size(), 5u);
+
+    const auto good = dir.write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    chooseFileInNextDialog(QString::fromStdString(good.string()));
+    form.Import1Click();
+    EXPECT_EQ(services.messages.size(), 2u);
+    EXPECT_FALSE(form.CheckSym->isChecked());
+    EXPECT_EQ(scene.live(0).vertices_num, 3);
+    EXPECT_EQ(scene.live(0).tipo, 2);
 }
 
 // The progress window is on screen from the start of a build, although no
