@@ -102,7 +102,7 @@ DisplaceResult Displace(Scene& scene, const std::string& fileName, int W, int H,
         result.message = picture.error == PictureError::kBmpOpen
                              ? "The height map " + fileName + " cannot be opened."
                              : "The height map " + fileName +
-                                   " cannot be read: it must be an uncompressed 24-bit BMP picture.";
+                                   " cannot be read: it must be an uncompressed 24- or 32-bit BMP picture.";
         result.caption = "Error";
         return result;
     }

@@ -197,10 +197,10 @@ TEST_F(Displacement, DisplacesTheSelectedElement)
 // displaced, mapping and coordinates untouched.
 TEST_F(Displacement, UnreadablePictureChangesNothing)
 {
-    test::BmpHeader bits32;
-    bits32.width = 2;
-    bits32.height = 2;
-    bits32.bitCount = 32;
+    test::BmpHeader palette;
+    palette.width = 2;
+    palette.height = 2;
+    palette.bitCount = 8;
     const std::string white = plainBmp({255, 255, 255});
     struct Case {
         const char* name;
@@ -210,7 +210,7 @@ TEST_F(Displacement, UnreadablePictureChangesNothing)
         {"jpeg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + std::string(200, '\x11')},
         {"truncated", white.substr(0, white.size() - 5)},
         {"header only", white.substr(0, 30)},
-        {"32-bit", bits32.bytes() + std::string(16, '\xFF')},
+        {"palette", palette.bytes() + std::string(16, '\xFF')},
         {"empty", ""},
     };
     scene.MapType = 0;
