@@ -1,0 +1,168 @@
+#include "texture_paint.h"
+
+#include <algorithm>
+
+#include "gl_headers.h"
+#include "surface.h"
+#include "texture_layout.h"
+#include "textures.h"
+
+namespace tavro {
+
+namespace {
+
+TGeosphera* selectedLive(Scene& scene)
+{
+    if (scene.SelIndex < 0 || size_t(scene.SelIndex) >= scene.Geospheres.size()) return nullptr;
+    auto& levels = scene.Geospheres[size_t(scene.SelIndex)];
+    return levels.size() > 1 ? &levels[1] : nullptr;
+}
+
+// The element's pixel buffer when it holds a whole width x height surface.
+const AByte* wholeBuffer(const Scene& scene, int element, int width, int height)
+{
+    if (element < 0 || size_t(element) >= scene.TexturePixels.size()) return nullptr;
+    const auto& slot = scene.TexturePixels[size_t(element)];
+    const size_t bytes = size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 3;
+    if (slot.empty() || bytes == 0 || slot[0].size() < bytes) return nullptr;
+    return &slot[0];
+}
+
+// Gives the bound texture a pixel buffer as its level-0 RGB image.
+void uploadBound(const AByte& pixels, int width, int height)
+{
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows are tightly packed
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glPopClientAttrib();
+}
+
+void setColour(PaintColour c)
+{
+    glColor4ub(c.red, c.green, c.blue, c.alpha);
+}
+
+}  // namespace
+
+void DrawTextureEditor(Scene& scene, int width, int height, PaintColour colour, const std::string& fileName)
+{
+    // 1-2. Blending, white, the surface's own pixel coordinates.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glColor3f(1, 1, 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glViewport(0, 0, width, height);
+
+    // 3-4. The element's texture with its own content.
+    glEnable(GL_TEXTURE_2D);
+    if (TGeosphera* mesh = selectedLive(scene)) {
+        currentSurface().bindTexture(mesh->tex);
+        if (mesh->load == 0) {
+            if (const AByte* pixels = wholeBuffer(scene, scene.SelIndex, width, height)) {
+                uploadBound(*pixels, width, height);
+                // note: a texture object first bound here has mipmap
+                // filtering and no mipmaps, which GL draws as no texture.
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            }
+        } else {
+            LoadTexture(scene, fileName, mesh->tex);
+        }
+    }
+
+    // 5. One quad over the whole surface.
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex3f(0, 0, 0);
+    glTexCoord2f(1, 0), glVertex3f(float(width), 0, 0);
+    glTexCoord2f(1, 1), glVertex3f(float(width), float(height), 0);
+    glTexCoord2f(0, 1), glVertex3f(0, float(height), 0);
+    glEnd();
+
+    // 6.
+    setColour(colour);
+}
+
+bool StampBrush(Scene& scene, const std::filesystem::path& programFolder, int x, int y, int height,
+                int brushSize)
+{
+    glEnable(GL_TEXTURE_2D);
+    const bool loaded = scene.BrushIndex >= 0 && size_t(scene.BrushIndex) < BrushFiles.size() &&
+                        LoadTexture(scene, (programFolder / BrushFiles[size_t(scene.BrushIndex)]).string(),
+                                    scene.EditTexture);
+    const float s = float(brushSize) / 2;
+    const float cx = float(x), cy = float(height - y);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex3f(cx - s, cy - s, 100);
+    glTexCoord2f(1, 0), glVertex3f(cx + s, cy - s, 100);
+    glTexCoord2f(1, 1), glVertex3f(cx + s, cy + s, 100);
+    glTexCoord2f(0, 1), glVertex3f(cx - s, cy + s, 100);
+    glEnd();
+    glFlush();
+    return loaded;
+}
+
+void ReadTexturePixels(Scene& scene, int element, int width, int height)
+{
+    if (element < 0 || size_t(element) >= scene.TexturePixels.size() || width <= 0 || height <= 0) return;
+    auto& slot = scene.TexturePixels[size_t(element)];
+    if (slot.empty()) slot.resize(1);
+    AByte& pixels = slot[0];
+    const size_t bytes = size_t(width) * size_t(height) * 3;
+    if (pixels.size() != bytes) pixels.resize(bytes);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glPopClientAttrib();
+    glFlush();
+}
+
+void UploadTexturePixels(Scene& scene, int width, int height, int element)
+{
+    scene.services->makeViewCurrent();
+    glEnable(GL_TEXTURE_2D);
+    if (element < 0 || size_t(element) >= scene.Geospheres.size() ||
+        scene.Geospheres[size_t(element)].size() < 2)
+        return;
+    currentSurface().bindTexture(scene.live(element).tex);
+    if (const AByte* pixels = wholeBuffer(scene, element, width, height)) uploadBound(*pixels, width, height);
+}
+
+void ClearSurfaceWhite()
+{
+    // 255 is clamped to 1.
+    glClearColor(255, 255, 255, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void DrawUVLayout(Scene& scene, int width, int height, PaintColour colour)
+{
+    glPushMatrix();
+    glDisable(GL_BLEND);
+    // note: the lines are white whatever texture is bound.
+    const GLboolean textured = glIsEnabled(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_2D);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glColor3f(1, 1, 1);
+    if (TGeosphera* mesh = selectedLive(scene)) {
+        const std::vector<LayoutTriangle> layout = UVLayout(*mesh, width, height);
+        glBegin(GL_TRIANGLES);
+        for (const LayoutTriangle& t : layout)
+            for (const SurfacePoint& p : t) glVertex3i(p.x, p.y, 0);
+        glEnd();
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (textured) glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glPopMatrix();
+    setColour(colour);
+}
+
+}  // namespace tavro
