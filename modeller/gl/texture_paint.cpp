@@ -28,15 +28,16 @@ const AByte* wholeBuffer(const Scene& scene, int element, int width, int height)
     return &slot[0];
 }
 
-// Gives the bound texture a pixel buffer as its level-0 RGB image.
-void uploadBound(const AByte& pixels, int width, int height)
-{
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows are tightly packed
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    glPopClientAttrib();
-}
+// Unpacks tightly packed rows while it lives.
+struct TightRows {
+    TightRows()
+    {
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    ~TightRows() { glPopClientAttrib(); }
+};
 
 void setColour(PaintColour c)
 {
@@ -65,8 +66,7 @@ void DrawTextureEditor(Scene& scene, int width, int height, PaintColour colour, 
     if (TGeosphera* mesh = selectedLive(scene)) {
         currentSurface().bindTexture(mesh->tex);
         if (mesh->load == 0) {
-            if (const AByte* pixels = wholeBuffer(scene, scene.SelIndex, width, height)) {
-                uploadBound(*pixels, width, height);
+            if (UploadElementBuffer(scene, scene.SelIndex, width, height)) {
                 // note: a texture object first bound here has mipmap
                 // filtering and no mipmaps, which GL draws as no texture.
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -77,13 +77,8 @@ void DrawTextureEditor(Scene& scene, int width, int height, PaintColour colour, 
         }
     }
 
-    // 5. One quad over the whole surface.
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0), glVertex3f(0, 0, 0);
-    glTexCoord2f(1, 0), glVertex3f(float(width), 0, 0);
-    glTexCoord2f(1, 1), glVertex3f(float(width), float(height), 0);
-    glTexCoord2f(0, 1), glVertex3f(0, float(height), 0);
-    glEnd();
+    // 5.
+    DrawSurfaceQuad(width, height);
 
     // 6.
     setColour(colour);
@@ -132,7 +127,35 @@ void UploadTexturePixels(Scene& scene, int width, int height, int element)
         scene.Geospheres[size_t(element)].size() < 2)
         return;
     currentSurface().bindTexture(scene.live(element).tex);
-    if (const AByte* pixels = wholeBuffer(scene, element, width, height)) uploadBound(*pixels, width, height);
+    UploadElementBuffer(scene, element, width, height);
+}
+
+bool UploadElementBuffer(const Scene& scene, int element, int width, int height)
+{
+    const AByte* pixels = wholeBuffer(scene, element, width, height);
+    if (!pixels) return false;
+    const TightRows tight;
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels->data());
+    return true;
+}
+
+bool DrawElementBufferPixels(const Scene& scene, int element, int width, int height)
+{
+    const AByte* pixels = wholeBuffer(scene, element, width, height);
+    if (!pixels) return false;
+    const TightRows tight;
+    glDrawPixels(width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels->data());
+    return true;
+}
+
+void DrawSurfaceQuad(int width, int height)
+{
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex3f(0, 0, 0);
+    glTexCoord2f(1, 0), glVertex3f(float(width), 0, 0);
+    glTexCoord2f(1, 1), glVertex3f(float(width), float(height), 0);
+    glTexCoord2f(0, 1), glVertex3f(0, float(height), 0);
+    glEnd();
 }
 
 void ClearSurfaceWhite()

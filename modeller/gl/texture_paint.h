@@ -55,6 +55,19 @@ void ReadTexturePixels(Scene& scene, int element, int width, int height);
 // than that is not uploaded.
 void UploadTexturePixels(Scene& scene, int width, int height, int element);
 
+// Gives the bound texture the element's pixel buffer as its level-0 RGB
+// image of width x height; false (nothing uploaded) when the buffer does
+// not hold that many pixels.
+bool UploadElementBuffer(const Scene& scene, int element, int width, int height);
+
+// Draws the element's pixel buffer (width x height, RGB) at the current
+// raster position; false (nothing drawn) when the buffer is short.
+bool DrawElementBufferPixels(const Scene& scene, int element, int width, int height);
+
+// One quad over the surface, corners (0, 0) to (width, height) at z 0 with
+// texture coordinates (0, 0) to (1, 1).
+void DrawSurfaceQuad(int width, int height);
+
 // "New Texture"'s clear: the colour buffer to white.
 void ClearSurfaceWhite();
 

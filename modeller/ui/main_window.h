@@ -2,10 +2,12 @@
 // the menu and the status bar.  Controls are members with the names the
 // handlers know them by; handlers stay thin and call the scene's code.
 //
-// Files: main_window.cpp (creation, destruction, keys, presets, paint,
-// resize), main_window_layout.cpp (every control), main_window_menu.cpp
-// (menu, status bar, dialogs), panel_drag.cpp (floating panels),
-// main_window_tools.cpp (small tool-panel handlers).
+// Files: main_window.cpp (creation, destruction, keys, presets, resize),
+// main_window_layout.cpp (every control), main_window_menu.cpp (menu,
+// status bar, dialogs), panel_drag.cpp (floating panels),
+// main_window_tools.cpp (small tool-panel handlers), main_window_paint.cpp
+// (paint tools, texture editor, window repaint), main_window_texture.cpp
+// (texture commands).
 #pragma once
 
 #include <QPoint>

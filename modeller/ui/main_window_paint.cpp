@@ -150,23 +150,50 @@ void TFormMain::endStroke(bool redrawView)
 void TFormMain::restoreEditorPicture()
 {
     TGLPanel* previous = currentPanel();
-    const int s = scene_.SelIndex;
-    const int w = PanelCentroTex->pixelWidth(), h = PanelCentroTex->pixelHeight();
-    const size_t bytes = size_t(w) * size_t(h) * 3;
-    if (s >= 0 && size_t(s) < scene_.TexturePixels.size() && !scene_.TexturePixels[size_t(s)].empty() &&
-        scene_.TexturePixels[size_t(s)][0].size() >= bytes && PanelCentroTex->makeSurfaceCurrent()) {
+    if (PanelCentroTex->makeSurfaceCurrent()) {
         glPushAttrib(GL_ENABLE_BIT);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_BLEND);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glWindowPos2i(0, 0);
-        glDrawPixels(w, h, GL_RGB, GL_UNSIGNED_BYTE, scene_.TexturePixels[size_t(s)][0].data());
-        glPopClientAttrib();
+        DrawElementBufferPixels(scene_, scene_.SelIndex, PanelCentroTex->pixelWidth(),
+                                PanelCentroTex->pixelHeight());
         glPopAttrib();
         glFlush();
     }
     if (previous && previous != PanelCentroTex) previous->makeSurfaceCurrent();
+}
+
+// The window repaint: the selected element's texture drawn into whichever
+// surface is current.
+void TFormMain::FormPaint()
+{
+    Scene& s = scene_;
+    refreshScreenPoints(s.SelIndex);
+    if (!s.TextureView || !reactivateCurrentPanel()) return;
+    // note: the 3D view is double-buffered: what a repaint draws into it goes
+    // to the back buffer, which the next frame clears before it is shown.
+    // Here the view's framebuffer is the one on screen, so the drawing keeps
+    // every effect but its pixels.
+    const bool backBuffer = currentPanel() == PanelCentro;
+    if (backBuffer) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    TGeosphera& m = s.selected();
+    const int w = PanelCentroTex->pixelWidth(), h = PanelCentroTex->pixelHeight();
+    s.EditTexture = m.tex;
+    glEnable(GL_TEXTURE_2D);
+    currentSurface().bindTexture(s.EditTexture);
+    if (m.load == 0)
+        UploadElementBuffer(s, s.SelIndex, w, h);
+    else
+        loadPictureIntoEditTexture(OpenPicture.FileName.toStdString());
+    glColor3f(1, 1, 1);
+    DrawSurfaceQuad(w, h);
+    glColor3f(0, 0, 0);
+    glDisable(GL_TEXTURE_2D);
+    glRasterPos2i(-5, 5);
+    DrawElementBufferPixels(s, s.SelIndex, w, h);
+    glEnable(GL_TEXTURE_2D);
+    if (backBuffer) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glFlush();
 }
 
 }  // namespace tavro

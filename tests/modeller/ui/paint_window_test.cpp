@@ -646,6 +646,32 @@ TEST_F(PaintWindow, MissingBrushPictureEndsTheStrokeCleanly)
     EXPECT_EQ(scene.MouseState, 0);
 }
 
+// The window repaint draws the texture into whichever surface is current;
+// into the 3D view (double-buffered, so never shown until the next frame
+// clears it) it leaves no pixel, and in either it leaves the unpack
+// alignment the texture loaders rely on.
+TEST_F(PaintWindow, RepaintLeavesTheViewsPixelsAndTheUnpackAlignment)
+{
+    form.CheckTexture->setChecked(true);
+    std::fill(buffer().begin(), buffer().end(), uint8_t(0));
+    form.redraw();
+    const QImage before = form.PanelCentro->grabFramebuffer();
+    form.PanelCentro->makeSurfaceCurrent();
+    form.FormPaint();
+    EXPECT_EQ(form.PanelCentro->grabFramebuffer(), before);
+    GLint alignment = 0;
+    form.PanelCentro->makeSurfaceCurrent();
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(alignment, 4);
+
+    // Into the editor it shows the element's buffer.
+    form.SpeedEditTex->click();  // sets up the editor's own coordinates
+    buffer()[0] = 255;
+    form.PanelCentroTex->makeSurfaceCurrent();
+    form.FormPaint();
+    EXPECT_EQ(form.PanelCentroTex->grabFramebuffer().pixelColor(0, h - 1), QColor(255, 0, 0));
+}
+
 // The brush buttons choose their pictures' indices and show the pictures.
 TEST_F(PaintWindow, BrushButtonsChooseTheirIndices)
 {
