@@ -20,15 +20,15 @@ bool fail(std::string& error, const char* what, const std::string& fileName, int
 
 }  // namespace
 
-bool ReplaceFile(const std::string& fileName, std::string_view bytes, std::string& error)
+int CreateReplacementFile(const std::string& fileName, std::string& tmpName)
 {
     namespace fs = std::filesystem;
     const fs::path target(fileName);
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    std::string tmpName = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    tmpName = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(tmpName.data());
-    if (fd < 0) return fail(error, "Cannot create", fileName, errno);
+    if (fd < 0) return -1;
 
     struct stat st {};
     mode_t perms;
@@ -39,10 +39,24 @@ bool ReplaceFile(const std::string& fileName, std::string_view bytes, std::strin
         ::umask(mask);
         perms = 0666 & ~mask;
     }
+    if (::fchmod(fd, perms) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(tmpName.c_str());
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+bool ReplaceFile(const std::string& fileName, std::string_view bytes, std::string& error)
+{
+    std::string tmpName;
+    const int fd = CreateReplacementFile(fileName, tmpName);
+    if (fd < 0) return fail(error, "Cannot create", fileName, errno);
 
     int err = 0;
     const char* what = "Cannot write";
-    if (::fchmod(fd, perms) != 0) err = errno;
     const char* data = bytes.data();
     size_t left = bytes.size();
     while (err == 0 && left > 0) {
@@ -60,8 +74,7 @@ bool ReplaceFile(const std::string& fileName, std::string_view bytes, std::strin
         what = "Cannot replace";
     }
     if (err != 0) {
-        std::error_code ec;
-        fs::remove(tmpName, ec);
+        ::unlink(tmpName.c_str());
         return fail(error, what, fileName, err);
     }
     return true;

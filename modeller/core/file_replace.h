@@ -7,6 +7,13 @@
 
 namespace tavro {
 
+// Creates an empty file beside `fileName` (same folder, a hidden name made
+// from it) with the permission bits its replacement should have: those of
+// an existing `fileName`, else 0666 less the umask.  Returns its open
+// descriptor and its name in `tmpName`; -1 with errno set (and no file left)
+// when it cannot be made.
+int CreateReplacementFile(const std::string& fileName, std::string& tmpName);
+
 // Writes `bytes` to a new file beside `fileName` and renames it over
 // `fileName`, replacing any file of that name.  An existing file keeps its
 // permission bits; a new one gets 0666 less the umask.  On failure returns

@@ -7,6 +7,13 @@
 
 namespace tavro {
 
+TGeosphera* SelectedLiveMesh(Scene& scene)
+{
+    if (scene.SelIndex < 0 || size_t(scene.SelIndex) >= scene.Geospheres.size()) return nullptr;
+    auto& levels = scene.Geospheres[size_t(scene.SelIndex)];
+    return levels.size() > 1 ? &levels[1] : nullptr;
+}
+
 SurfacePoint TexelOf(const TGLUV& uv, int width, int height)
 {
     return {int32_t(Round(double(width) * uv[0])), int32_t(Round(double(height) * uv[1]))};

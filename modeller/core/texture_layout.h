@@ -22,6 +22,10 @@ struct SurfacePoint {
     bool operator==(const SurfacePoint&) const = default;
 };
 
+// The live mesh of the selected element (the one every texture command
+// acts on), or null when the selection has none.
+TGeosphera* SelectedLiveMesh(Scene& scene);
+
 // The surface point of texture coordinate `uv` on a width x height surface.
 SurfacePoint TexelOf(const TGLUV& uv, int width, int height);
 

@@ -11,13 +11,6 @@ namespace tavro {
 
 namespace {
 
-TGeosphera* selectedLive(Scene& scene)
-{
-    if (scene.SelIndex < 0 || size_t(scene.SelIndex) >= scene.Geospheres.size()) return nullptr;
-    auto& levels = scene.Geospheres[size_t(scene.SelIndex)];
-    return levels.size() > 1 ? &levels[1] : nullptr;
-}
-
 // The element's pixel buffer when it holds a whole width x height surface.
 const AByte* wholeBuffer(const Scene& scene, int element, int width, int height)
 {
@@ -63,7 +56,7 @@ void DrawTextureEditor(Scene& scene, int width, int height, PaintColour colour, 
 
     // 3-4. The element's texture with its own content.
     glEnable(GL_TEXTURE_2D);
-    if (TGeosphera* mesh = selectedLive(scene)) {
+    if (TGeosphera* mesh = SelectedLiveMesh(scene)) {
         currentSurface().bindTexture(mesh->tex);
         if (mesh->load == 0) {
             if (UploadElementBuffer(scene, scene.SelIndex, width, height)) {
@@ -174,7 +167,7 @@ void DrawUVLayout(Scene& scene, int width, int height, PaintColour colour)
     glDisable(GL_TEXTURE_2D);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glColor3f(1, 1, 1);
-    if (TGeosphera* mesh = selectedLive(scene)) {
+    if (TGeosphera* mesh = SelectedLiveMesh(scene)) {
         const std::vector<LayoutTriangle> layout = UVLayout(*mesh, width, height);
         glBegin(GL_TRIANGLES);
         for (const LayoutTriangle& t : layout)

@@ -14,21 +14,9 @@
 
 namespace tavro {
 
-namespace {
-
-// The selected element's live mesh, or null when it has none.
-TGeosphera* selectedLive(Scene& scene)
-{
-    if (scene.SelIndex < 0 || size_t(scene.SelIndex) >= scene.Geospheres.size()) return nullptr;
-    auto& levels = scene.Geospheres[size_t(scene.SelIndex)];
-    return levels.size() > 1 ? &levels[1] : nullptr;
-}
-
-}  // namespace
-
 void TFormMain::RadioTiposClick()
 {
-    if (TGeosphera* mesh = selectedLive(scene_))
+    if (TGeosphera* mesh = SelectedLiveMesh(scene_))
         RemapTextureCoordinates(*mesh, RadioTipos->ItemIndex(), RadioEixo->ItemIndex(), scene_.MapType,
                                 scene_.MapAxis);
     redraw();
@@ -36,7 +24,7 @@ void TFormMain::RadioTiposClick()
 
 void TFormMain::ButTextureClick()
 {
-    TGeosphera* mesh = selectedLive(scene_);
+    TGeosphera* mesh = SelectedLiveMesh(scene_);
     if (mesh && OpenPicture.Execute(this) && !OpenPicture.FileName.isEmpty()) {
         const std::string name = OpenPicture.FileName.toStdString();
         scene_.EditTexture = mesh->tex;
