@@ -306,6 +306,33 @@ TEST_F(PaintWindow, ViewerCloseAndExit)
     EXPECT_EQ(currentPanel(), form.PanelCentro);
 }
 
+// "Open" and "Import" make the next "Texture Viewer" draw the editor again.
+TEST_F(PaintWindow, OpenAndImportMakeTheViewerDrawAgain)
+{
+    dir.write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    form.SpeedEditTex->click();
+    form.SpeedView->click();
+    form.SpeedView->click();
+    ASSERT_FALSE(scene.TexPanelFresh);
+    struct Case {
+        const char* name;
+        QAction* action;
+        const char* file;
+    };
+    const Case cases[] = {{"Open", form.Abrir1, "ball6.rvx"}, {"Import", form.Import1, "tri.obj"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chooseFile((dir.path() / c.file).string());
+        c.action->trigger();
+        EXPECT_TRUE(scene.TexPanelFresh);
+        const int before = form.redrawCount();
+        form.SpeedView->click();
+        EXPECT_EQ(form.redrawCount(), before + 1);
+        EXPECT_FALSE(scene.TexPanelFresh);
+        form.SpeedView->click();
+    }
+}
+
 // The colour controls set the colour of the surface that is current: the
 // editor's after the pointer crossed the paint tools, and not the 3D view's.
 TEST_F(PaintWindow, PaintColourGoesToTheCurrentSurface)
