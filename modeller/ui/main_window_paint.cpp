@@ -99,9 +99,8 @@ void TFormMain::shpColorMouseUp()
     sldRed->setValue(c.red());
     sldGreen->setValue(c.green());
     sldBlue->setValue(c.blue());
-    if (reactivateCurrentPanel())
-        glColor4ub(GLubyte(sldRed->value()), GLubyte(sldGreen->value()), GLubyte(sldBlue->value()),
-                   GLubyte(sldAlpha->value()));
+    const PaintColour p = paintColour();
+    if (reactivateCurrentPanel()) glColor4ub(p.red, p.green, p.blue, p.alpha);
 }
 
 void TFormMain::PanelCentroTexMouseDown(bool leftButton, int x, int y)
@@ -140,7 +139,9 @@ void TFormMain::paintStrokeAt(int x, int y, bool leftButton)
 void TFormMain::endStroke(bool redrawView)
 {
     // The press and the moves before it made the editor current.
-    if (!reactivateCurrentPanel()) return;
+    // note: a stroke already ended (its stamp failed) has made the 3D view
+    // current since; its release must not read that view into the texture.
+    if (currentPanel() != PanelCentroTex || !reactivateCurrentPanel()) return;
     const int w = PanelCentroTex->pixelWidth(), h = PanelCentroTex->pixelHeight();
     ReadTexturePixels(scene_, scene_.SelIndex, w, h);
     UploadTexturePixels(scene_, w, h, scene_.SelIndex);

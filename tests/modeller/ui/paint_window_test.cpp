@@ -659,7 +659,9 @@ TEST_F(PaintWindow, MissingBrushPictureEndsTheStrokeCleanly)
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].first, "File not found  - " + (dir.path() / "round.tga").string());
     EXPECT_TRUE(isWhite(texel(10, 10))) << "the surface was read back at once";
+    const AByte readBack = buffer();
     QTest::mouseRelease(form.PanelCentroTex, Qt::LeftButton, {}, QPoint(80, 80));
+    EXPECT_TRUE(buffer() == readBack) << "the release reads nothing else in (the 3D view is current now)";
 
     services.messages.clear();
     int vertex = -1;
