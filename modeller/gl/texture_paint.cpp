@@ -42,16 +42,16 @@ void setColour(PaintColour c)
 void DrawTextureEditor(Scene& scene, int width, int height, PaintColour colour, const std::string& fileName)
 {
     // 1-2. Blending, white, the surface's own pixel coordinates.
+    // note: the editor's context never enables depth testing or lighting and
+    // keeps an identity model-view; the 3D view's (where the height map
+    // draws this) keeps its own.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
     glColor3f(1, 1, 1);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, width, 0, height, -100, 100);
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
     glViewport(0, 0, width, height);
 
     // 3-4. The element's texture with its own content.

@@ -26,8 +26,9 @@ struct PaintColour {
 // Draws the selected element's texture over the whole surface and leaves
 // the paint colour as the current colour.  Blending source alpha / one
 // minus source alpha, orthographic projection 0..width x 0..height x
-// -100..100, identity model-view, viewport the whole surface, no depth
-// test.  An element with `load` 0 gives its texture object of this context
+// -100..100, the model-view matrix current, viewport the whole surface (the
+// editor's context keeps an identity model-view and never tests depth).
+// An element with `load` 0 gives its texture object of this context
 // its pixel buffer first; with `load` 1 the picture `fileName` is loaded
 // into its `tex` (LoadTexture, which may give `tex` a new name and shows
 // the loader's message when the picture cannot be read; the quad then shows

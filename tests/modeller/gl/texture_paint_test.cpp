@@ -116,7 +116,6 @@ TEST_F(TexturePaint, EditorShowsTheBufferAndLeavesThePaintColour)
     EXPECT_NEAR(c[0] * 255, 10, 0.01);
     EXPECT_NEAR(c[3] * 255, 40, 0.01);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], kW);
