@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the modeller, starts its windows under Xvfb exactly as the program
 # does and writes a PNG of the main window.
-#   bash scripts/screenshot.sh [FILE.png] [--scale 1.5] [--show PanelPaint,PanelTexture]
+#   bash scripts/screenshot.sh [FILE.png] [--scale 1.5] [--show PanelPaint,PanelTexture] [--paint]
 # --scale 1.5 draws the window as on a 144 dpi screen; --show opens hidden
-# floating panels (by control name) before the picture is taken.
+# floating panels (by control name) before the picture is taken; --paint
+# paints a sample stroke on the texture editor and one over the model.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=screenshot.png
@@ -13,8 +14,9 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --scale) scale="$2"; shift 2 ;;
     --show) extra+=(--show "$2"); shift 2 ;;
+    --paint) extra+=(--paint); shift ;;
     *.png) out="$1"; shift ;;
-    *) echo "usage: $0 [FILE.png] [--scale N] [--show PANEL,...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [FILE.png] [--scale N] [--show PANEL,...] [--paint]" >&2; exit 2 ;;
   esac
 done
 bash scripts/build.sh

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "file_replace.h"
 #include "numeric.h"
 
 namespace tavro {
@@ -347,25 +348,11 @@ bool WriteSceneFile(Scene& scene, const std::string& fileName, int mode)
     }
     // Write beside the target, then rename over it: a failed write never
     // leaves a half-written file in place of the user's model.
-    const fs::path target(fileName);
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string tmpName = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string tmpName;
     Fd file;
-    file.fd = ::mkstemp(tmpName.data());
+    file.fd = CreateReplacementFile(fileName, tmpName);
     if (file.fd < 0) throwIo("Cannot create file", fileName);
-
-    struct stat st {};
-    mode_t perms;
-    if (::stat(fileName.c_str(), &st) == 0) {
-        perms = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        perms = 0666 & ~mask;
-    }
     try {
-        if (::fchmod(file.fd, perms) != 0) throwIo("Cannot write file", fileName);
         const int fd = file.fd;
         TextOut out([&](const char* data, size_t n) {
             while (n > 0) {

@@ -58,18 +58,15 @@ uint32_t CreateTexture(Scene& scene, uint16_t width, uint16_t height, GLenum for
     return name;
 }
 
-void LoadTexture(Scene& scene, const std::string& fileName, uint32_t& texture)
+bool LoadTexture(Scene& scene, const std::string& fileName, uint32_t& texture)
 {
     std::string ending = fileName.substr(fileName.size() >= 4 ? fileName.size() - 4 : 0);
     std::transform(ending.begin(), ending.end(), ending.begin(),
                    [](unsigned char c) { return char(std::toupper(c)); });
-    if (ending == ".BMP") {
-        LoadBMPTexture(scene, fileName, texture);
-    } else if (ending == ".JPG") {
-        LoadJPGTexture(scene, fileName, texture);
-    } else if (ending == ".TGA") {
-        LoadTGATexture(scene, fileName, texture);
-    }
+    if (ending == ".BMP") return LoadBMPTexture(scene, fileName, texture);
+    if (ending == ".JPG") return LoadJPGTexture(scene, fileName, texture);
+    if (ending == ".TGA") return LoadTGATexture(scene, fileName, texture);
+    return false;
 }
 
 bool LoadBMPTexture(Scene& scene, const std::string& fileName, uint32_t& texture)

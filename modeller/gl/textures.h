@@ -24,8 +24,9 @@ uint32_t CreateTexture(Scene& scene, uint16_t width, uint16_t height, GLenum for
 // Loads the picture the name's upper-cased last four characters pick
 // (".BMP", ".JPG", ".TGA"); any other ending does nothing and leaves
 // `texture` as it was.  Failures show their message through
-// scene.services and leave `texture` unchanged.
-void LoadTexture(Scene& scene, const std::string& fileName, uint32_t& texture);
+// scene.services and leave `texture` unchanged.  True when a picture was
+// loaded (callers that only need the message may ignore it).
+bool LoadTexture(Scene& scene, const std::string& fileName, uint32_t& texture);
 
 // Each loads one kind of picture file; on success `texture` := the new
 // texture's name and true.  On failure the specified message box, false,

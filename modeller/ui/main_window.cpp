@@ -1,5 +1,5 @@
 // The main window's creation and destruction, keys, view presets, the
-// "Symmetry" box, repaint and resize, Exit and About.
+// "Symmetry" box, resize, Exit and About.
 #include "main_window.h"
 
 #include <QCheckBox>
@@ -254,48 +254,6 @@ void TFormMain::showEvent(QShowEvent* event)
         shown_ = true;
         redraw();
     }
-}
-
-void TFormMain::FormPaint()
-{
-    Scene& s = scene_;
-    refreshScreenPoints(s.SelIndex);
-    if (!s.TextureView || !reactivateCurrentPanel()) return;
-
-    // The selected element's texture drawn into whichever surface is current.
-    TGeosphera& m = s.selected();
-    const int w = PanelCentroTex->pixelWidth(), h = PanelCentroTex->pixelHeight();
-    s.EditTexture = m.tex;
-    glEnable(GL_TEXTURE_2D);
-    currentSurface().bindTexture(s.EditTexture);
-    const size_t bytes = size_t(w) * size_t(h) * 3;
-    const bool haveBuffer = size_t(s.SelIndex) < s.TexturePixels.size() &&
-                            !s.TexturePixels[size_t(s.SelIndex)].empty() &&
-                            s.TexturePixels[size_t(s.SelIndex)][0].size() >= bytes;
-    if (m.load == 0) {
-        if (haveBuffer) {
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, 3, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                         s.TexturePixels[size_t(s.SelIndex)][0].data());
-        }
-    } else {
-        loadPictureIntoEditTexture(OpenPicture.FileName.toStdString());
-    }
-    glColor3f(1, 1, 1);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0), glVertex2i(0, 0);
-    glTexCoord2f(1, 0), glVertex2i(w, 0);
-    glTexCoord2f(1, 1), glVertex2i(w, h);
-    glTexCoord2f(0, 1), glVertex2i(0, h);
-    glEnd();
-    glColor3f(0, 0, 0);
-    glDisable(GL_TEXTURE_2D);
-    if (haveBuffer) {
-        glRasterPos2i(-5, 5);
-        glDrawPixels(w, h, GL_RGB, GL_UNSIGNED_BYTE, s.TexturePixels[size_t(s.SelIndex)][0].data());
-    }
-    glEnable(GL_TEXTURE_2D);
-    glFlush();
 }
 
 void TFormMain::resizeEvent(QResizeEvent* event)

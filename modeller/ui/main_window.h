@@ -2,10 +2,12 @@
 // the menu and the status bar.  Controls are members with the names the
 // handlers know them by; handlers stay thin and call the scene's code.
 //
-// Files: main_window.cpp (creation, destruction, keys, presets, paint,
-// resize), main_window_layout.cpp (every control), main_window_menu.cpp
-// (menu, status bar, dialogs), panel_drag.cpp (floating panels),
-// main_window_tools.cpp (small tool-panel handlers).
+// Files: main_window.cpp (creation, destruction, keys, presets, resize),
+// main_window_layout.cpp (every control), main_window_menu.cpp (menu,
+// status bar, dialogs), panel_drag.cpp (floating panels),
+// main_window_tools.cpp (small tool-panel handlers), main_window_paint.cpp
+// (paint tools, texture editor, window repaint), main_window_texture.cpp
+// (texture commands).
 #pragma once
 
 #include <QPoint>
@@ -161,6 +163,38 @@ public:
     void sldRedChange();
     void BrushPictureClick(int brushIndex);
     void CheckTextureClick();
+
+    // ---- Texture painting and the texture commands (main_window_paint.cpp,
+    // main_window_texture.cpp) ----
+    void SpeedEditTexClick();  // "Texture Edit"
+    void SpeedViewClick();     // "Texture Viewer"
+    void shpColorMouseUp();    // the swatch: the paint colour from the colour dialog
+    // The editor surface's mouse: (x, y) in its pixels from its top-left
+    // corner; `leftButton`: the left button is down.  Down and move stamp
+    // with the left button; up (any button) makes the surface the selected
+    // element's texture.
+    void PanelCentroTexMouseDown(bool leftButton, int x, int y);
+    void PanelCentroTexMouseMove(bool leftButton, int x, int y);
+    void PanelCentroTexMouseUp(int x, int y);
+    // Paint mode's step of a 3D-view stroke: the editor's move and end of
+    // stroke at editor position (x, y), without the end's redraw (the 3D
+    // view's handler redraws next).  The 3D view is current on return.
+    void paintStrokeAt(int x, int y, bool leftButton);
+    void RadioTiposClick();    // "UVW Mapping" and "Axis"
+    void ButTextureClick();    // "Load Texture"
+    void SpeedOnlyTexClick();  // "New Texture"
+    void SpeedUVWrapClick();   // "UV unwrap"
+    void SpeedSaveClick();     // "Save Image"
+    // The paint colour: the four colour track bars' positions (texture_paint.h).
+    struct PaintColour paintColour() const;
+    // Wiring of the painting controls (called by connectHandlers).
+    void connectPaintHandlers();
+    // The end of a stroke on the editor surface: read back, upload, and
+    // redraw the 3D view when `redrawView`.
+    void endStroke(bool redrawView);
+    // Draws the selected element's buffer into a framebuffer the editor
+    // surface got anew (it starts empty); the current surface stays current.
+    void restoreEditorPicture();
 
     // ---- Status bar (main_window_menu.cpp) ----
     void StatusBar1DrawPanel(QPainter& canvas, int panel, const QRect& rect);

@@ -6,9 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
-#include <QRadialGradient>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -16,6 +14,7 @@
 #include <QToolButton>
 
 #include "auric_style.h"
+#include "brush_glyphs.h"
 #include "float_spin_edit.h"
 #include "gl_panel.h"
 #include "main_window.h"
@@ -93,70 +92,6 @@ QSpinBox* spin(QWidget* parent, const char* name, QRect r, int min, int max, int
 QGroupBox* group(const QString& title, QWidget* parent, const char* name, QRect r)
 {
     return place(new QGroupBox(title, parent), name, r);
-}
-
-// Glyph of a brush-picture button: a soft, hard or ringed dot, drawn here
-// so the buttons need no picture files.
-QIcon brushGlyph(int kind)
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPointF c(16, 16);
-    QRadialGradient g(c, 14);
-    const QColor gold = auric::kGold, clear(0, 0, 0, 0);
-    switch (kind) {
-        case 0:
-            g.setColorAt(0, gold);
-            g.setColorAt(0.85, gold);
-            g.setColorAt(1, clear);
-            break;
-        case 1:
-            g.setColorAt(0, gold);
-            g.setColorAt(1, clear);
-            break;
-        case 2:
-            g.setColorAt(0, gold.lighter(130));
-            g.setColorAt(0.4, gold.darker(150));
-            g.setColorAt(1, clear);
-            break;
-        case 3:
-            g.setColorAt(0, clear);
-            g.setColorAt(0.6, gold);
-            g.setColorAt(1, clear);
-            break;
-        default:
-            g.setColorAt(0, gold);
-            g.setColorAt(1, gold.darker(200));
-            break;
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    switch (kind) {
-        case 4:  // stones
-            for (QPointF s : {QPointF(10, 11), QPointF(21, 9), QPointF(14, 22), QPointF(24, 21)})
-                p.drawEllipse(s, 4.5, 4);
-            break;
-        case 5:  // lines
-            for (int y = 6; y < 30; y += 6) p.drawRect(QRectF(4, y, 24, 2.5));
-            break;
-        case 6:
-            p.drawEllipse(c, 13, 5);
-            break;  // disc
-        case 7: {   // star
-            QPolygonF star;
-            for (int i = 0; i < 10; ++i) {
-                const double a = i * M_PI / 5 - M_PI / 2, r = i % 2 ? 5.5 : 14;
-                star << QPointF(16 + r * std::cos(a), 16 + r * std::sin(a));
-            }
-            p.drawPolygon(star);
-            break;
-        }
-        default:
-            p.drawEllipse(c, 14, 14);
-    }
-    return QIcon(pm);
 }
 
 }  // namespace
@@ -333,7 +268,7 @@ void TFormMain::buildPaintPanel()
     };
     for (const Brush& b : brushes) {
         QToolButton* t = speed("", GroupPaint, b.name, QRect(20 + 52 * b.column, 22 + 46 * b.row, 40, 40));
-        t->setIcon(brushGlyph(b.index));
+        t->setIcon(brushGlyph(programFolder_, b.index));
         t->setIconSize(QSize(32, 32));
         t->setProperty("brushIndex", b.index);
         *b.button = t;

@@ -100,6 +100,7 @@ void TFormMain::connectHandlers()
     connect(CheckGrid, &QCheckBox::toggled, this, [this] { CheckGridClick(); });
     connect(CheckPoints, &QCheckBox::toggled, this, [this] { CheckPointsClick(); });
     connect(CheckTexture, &QCheckBox::toggled, this, [this] { CheckTextureClick(); });
+    connectPaintHandlers();
 
     // Panels that show, hide or store a setting.
     connect(Configurao1, &QAction::triggered, this, [this] { Configurao1Click(); });
@@ -299,8 +300,6 @@ void TFormMain::sldRedChange()
         glColor4ub(GLubyte(sldRed->value()), GLubyte(sldGreen->value()), GLubyte(sldBlue->value()),
                    GLubyte(sldAlpha->value()));
 }
-
-void TFormMain::drawTextureEditor() {}
 
 void TFormMain::BrushPictureClick(int brushIndex)
 {

@@ -101,6 +101,11 @@ void UiServices::takeUndoLevel(std::optional<int32_t> mouseDownVertex)
     TakeUndoLevel(form_.scene(), form_.WorkFolder(), mouseDownVertex);
 }
 
+void UiServices::paintStrokeAt(int x, int y, bool, bool leftButton)
+{
+    form_.paintStrokeAt(x, y, leftButton);
+}
+
 void UiServices::bindMeshArrays(TGeosphera& mesh)
 {
     form_.bindMeshArrays(mesh);

@@ -34,6 +34,7 @@ public:
     void loadTexture(Scene& scene, const std::string& path, uint32_t& texture) override;
     void bindTexture(Scene& scene, uint32_t texture) override;
     void takeUndoLevel(std::optional<int32_t> mouseDownVertex) override;
+    void paintStrokeAt(int x, int y, bool shift, bool leftButton) override;
 
     // The progress window, once it exists.
     void setProgressWindow(TFormCria* cria) { cria_ = cria; }

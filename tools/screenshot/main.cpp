@@ -5,7 +5,9 @@
 //
 //   tavro_screenshot [--out FILE] [--program-folder DIR] [--design-size]
 //                    [--show PANEL[,PANEL...]] [--no-splash-wait] [--timing] [--bare]
+//                    [--paint]
 // --bare shows only an empty GL window (the benchmark's peer).
+// --paint paints a sample through the window's own handlers first.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -17,7 +19,14 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <QCheckBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -57,6 +66,55 @@ double msSinceProcessStart()
     return nowMs - double(startTicks) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
+// --paint: a sample of texture painting through the window's own handlers.
+// "Texture View" on, "Texture Edit", the texture panel shown; a red paint
+// colour, reached across the paint tools as a user reaches it, and a wavy
+// stroke on the editor surface; then green and a stroke over the model
+// along the vertices of a row a quarter down the view.
+void paintSample(tavro::TFormMain& form)
+{
+    auto mouse = [](QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    auto stroke = [&](QWidget* w, const std::vector<QPoint>& path) {
+        if (path.empty()) return;
+        mouse(w, QEvent::MouseButtonPress, path.front(), Qt::LeftButton, Qt::LeftButton);
+        for (const QPoint& p : path) mouse(w, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+        mouse(w, QEvent::MouseButtonRelease, path.back(), Qt::LeftButton, Qt::NoButton);
+    };
+    auto colour = [&](int r, int g, int b) {
+        mouse(form.GroupPaint, QEvent::MouseMove, QPoint(4, 4), Qt::NoButton, Qt::NoButton);
+        form.sldRed->setValue(r);
+        form.sldGreen->setValue(g);
+        form.sldBlue->setValue(b);
+    };
+
+    form.CheckTexture->setChecked(true);
+    form.SpeedEditTex->click();
+    if (!form.PanelTexture->isVisible()) form.SpeedView->click();
+    form.edtBrushSize->setValue(24);
+    colour(220, 30, 30);
+    std::vector<QPoint> wave;
+    for (int x = 40; x < form.PanelCentroTex->width() - 40; x += 4)
+        wave.emplace_back(x, int(form.PanelCentroTex->height() / 2 + 60 * std::sin(x / 50.0)));
+    stroke(form.PanelCentroTex, wave);
+
+    colour(30, 200, 60);
+    const tavro::Scene& s = form.scene();
+    const tavro::TGeosphera& m = s.live(0);
+    const int rowY = form.PanelCentro->pixelHeight() / 4;
+    std::vector<QPoint> row;
+    for (int i = 0; i < m.vertices_num && size_t(i) < s.ScreenPoints[0].size(); ++i) {
+        const tavro::ScreenPoint p = s.ScreenPoints[0][size_t(i)];
+        if (std::abs(int(p.Y) - rowY) <= 1) row.emplace_back(int(p.X), int(p.Y));
+    }
+    std::sort(row.begin(), row.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+    const qreal dpr = form.PanelCentro->devicePixelRatioF();
+    for (QPoint& p : row) p = QPoint(int(p.x() / dpr), int(p.y() / dpr));
+    stroke(form.PanelCentro, row);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -70,6 +128,7 @@ int main(int argc, char** argv)
     QStringList panels;
     bool timing = false;
     bool bare = false;
+    bool paint = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -88,10 +147,12 @@ int main(int argc, char** argv)
             timing = true;
         else if (a == "--bare")
             bare = true;
+        else if (a == "--paint")
+            paint = true;
         else {
             std::fprintf(stderr,
                          "usage: %s [--out FILE] [--program-folder DIR] [--design-size] "
-                         "[--show PANEL,...] [--no-splash-wait] [--timing] [--bare]\n",
+                         "[--show PANEL,...] [--no-splash-wait] [--timing] [--bare] [--paint]\n",
                          argv[0]);
             return 2;
         }
@@ -131,6 +192,7 @@ int main(int argc, char** argv)
     for (const QString& name : panels) {
         if (auto* w = form.findChild<QWidget*>(name)) w->show();
     }
+    if (paint) paintSample(form);
 
     // The first frame is on screen once the window is exposed, a frame was
     // drawn into the shown view and the window was composed after it.
