@@ -314,6 +314,9 @@ public:
     QPoint MouseDownSpot;
     bool Capturing = false;
 
+    // Stops the caret blinking while the modeller is idle (caret_blink.h).
+    class TCaretBlink* CaretBlink = nullptr;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

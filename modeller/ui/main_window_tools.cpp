@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "caret_blink.h"
 #include "gl_headers.h"
 #include "gl_panel.h"
 #include "main_window.h"
@@ -119,6 +120,9 @@ void TFormMain::connectHandlers()
         const int index = b->property("brushIndex").toInt();
         connect(b, &QToolButton::clicked, this, [this, index] { BrushPictureClick(index); });
     }
+
+    // Carets stop blinking while the modeller is idle.
+    CaretBlink = new TCaretBlink(kCaretIdleMs, this);
 }
 
 StrokeInput TFormMain::strokeInput(const QMouseEvent* e) const
