@@ -1,11 +1,16 @@
 #include "float_spin_edit.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+
+#include "display_focus_lock.h"
 
 namespace tavro {
 namespace {
@@ -104,10 +109,12 @@ TEST(FloatSpinEdit, LeavingTheControlRewritesTheValue)
 }
 
 // The field beside another one in a shown window, the other focused.
-struct FocusWindow {
+struct FocusWindow : QObject {
     QWidget window;
     QLineEdit* other = new QLineEdit(&window);
     TFloatSpinEdit* edit = new TFloatSpinEdit(&window);
+    bool active = false;
+    bool deactivated = false;  // another window took the keyboard focus meanwhile
 
     FocusWindow()
     {
@@ -118,8 +125,14 @@ struct FocusWindow {
         edit->setCursorPosition(1);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        active = QTest::qWaitForWindowActive(&window);
         other->setFocus(Qt::OtherFocusReason);
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowDeactivate) deactivated = true;
+        return false;
     }
     // A press of `button` on the field's text, delivered as the window
     // system delivers it.
@@ -136,47 +149,67 @@ struct FocusWindow {
     }
 };
 
+// Runs `act` in a fresh focus window and then `check` on it; again in a new
+// window when another program's window took the keyboard focus meanwhile
+// (test programs may share one display).
+void focusCase(const std::function<void(FocusWindow&)>& act, const std::function<void(FocusWindow&)>& check)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        FocusWindow w;
+        if (!w.active) continue;
+        act(w);
+        if (w.deactivated) continue;
+        check(w);
+        return;
+    }
+    ADD_FAILURE() << "the test window never kept the keyboard focus";
+}
+
 // Entering the field selects all its text unless a left press on it gave it
 // the focus or AutoSelect is off; a return from a menu, a popup or another
 // window is no entry (and no exit: the text is not rewritten).
 TEST(FloatSpinEdit, EnteringSelectsAllAsAutoSelectSays)
 {
-    {
-        FocusWindow w;
-        QTest::keyClick(w.other, Qt::Key_Tab);
+    test::DisplayFocusLock focus;
+    auto tab = [](FocusWindow& w) { QTest::keyClick(w.other, Qt::Key_Tab); };
+    focusCase(tab, [](FocusWindow& w) {
         ASSERT_TRUE(w.edit->hasFocus());
         EXPECT_EQ(w.edit->selectedText(), "12.5") << "Tab";
-    }
-    {
-        FocusWindow w;
-        w.edit->setAutoSelect(false);
-        QTest::keyClick(w.other, Qt::Key_Tab);
-        ASSERT_TRUE(w.edit->hasFocus());
-        EXPECT_FALSE(w.edit->hasSelectedText()) << "Tab without AutoSelect";
-        EXPECT_EQ(w.edit->cursorPosition(), 1);
-    }
-    {
-        FocusWindow w;
-        w.press(Qt::LeftButton);
-        ASSERT_TRUE(w.edit->hasFocus());
-        EXPECT_FALSE(w.edit->hasSelectedText()) << "left press";
-    }
-    {
-        FocusWindow w;
-        w.press(Qt::RightButton);
-        ASSERT_TRUE(w.edit->hasFocus());
-        EXPECT_EQ(w.edit->selectedText(), "12.5") << "right press";
-    }
+    });
+    focusCase(
+        [&](FocusWindow& w) {
+            w.edit->setAutoSelect(false);
+            tab(w);
+        },
+        [](FocusWindow& w) {
+            ASSERT_TRUE(w.edit->hasFocus());
+            EXPECT_FALSE(w.edit->hasSelectedText()) << "Tab without AutoSelect";
+            EXPECT_EQ(w.edit->cursorPosition(), 1);
+        });
+    focusCase([](FocusWindow& w) { w.press(Qt::LeftButton); },
+              [](FocusWindow& w) {
+                  ASSERT_TRUE(w.edit->hasFocus());
+                  EXPECT_FALSE(w.edit->hasSelectedText()) << "left press";
+              });
+    focusCase([](FocusWindow& w) { w.press(Qt::RightButton); },
+              [](FocusWindow& w) {
+                  ASSERT_TRUE(w.edit->hasFocus());
+                  EXPECT_EQ(w.edit->selectedText(), "12.5") << "right press";
+              });
     for (const Qt::FocusReason away : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
         SCOPED_TRACE(away);
-        FocusWindow w;
-        w.edit->setFocus(Qt::OtherFocusReason);
-        w.edit->setText("+2");
-        w.edit->setSelection(1, 1);
-        w.send(QEvent::FocusOut, away);
-        w.send(QEvent::FocusIn, away);
-        EXPECT_EQ(w.edit->text(), "+2");
-        EXPECT_EQ(w.edit->selectedText(), "2");
+        focusCase(
+            [away](FocusWindow& w) {
+                w.edit->setFocus(Qt::OtherFocusReason);
+                w.edit->setText("+2");
+                w.edit->setSelection(1, 1);
+                w.send(QEvent::FocusOut, away);
+                w.send(QEvent::FocusIn, away);
+            },
+            [](FocusWindow& w) {
+                EXPECT_EQ(w.edit->text(), "+2");
+                EXPECT_EQ(w.edit->selectedText(), "2");
+            });
     }
 }
 

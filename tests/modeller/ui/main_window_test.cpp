@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include "caret_blink.h"
+#include "display_focus_lock.h"
 #include "forms.h"
 #include "gl_panel.h"
 #include "radio_group.h"
@@ -444,6 +445,7 @@ QStringList runningTimers(QWidget& window)
 // blinking back.
 TEST_F(MainWindow, IdleWindowRunsNothing)
 {
+    test::DisplayFocusLock focus;
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.SpinFreq->setFocus(Qt::OtherFocusReason);
