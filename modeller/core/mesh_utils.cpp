@@ -119,10 +119,6 @@ bool triangleNormalAt(const TGeosphera& mesh, size_t t, size_t vertexCount, TGLC
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The normal of every usable triangle, each computed once, in fresh room
 // that is written without being cleared first.  Empty when a triangle names
 // a vertex outside the mesh: the caller then takes the corner-by-corner way,
