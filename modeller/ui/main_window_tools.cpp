@@ -44,6 +44,9 @@ MouseButton buttonOf(const QMouseEvent* e)
 
 void TFormMain::connectHandlers()
 {
+    // Carets stop blinking while the modeller is idle.
+    CaretBlink = new TCaretBlink(kCaretIdleMs, this);
+
     // Floating panels.
     auto hook = [this](MouseHooks* w, QWidget* sender, auto onDown, auto onMove, auto onUp) {
         w->onMouseDown = [this, sender, onDown](QMouseEvent* e) { (this->*onDown)(sender, e); };
@@ -120,9 +123,6 @@ void TFormMain::connectHandlers()
         const int index = b->property("brushIndex").toInt();
         connect(b, &QToolButton::clicked, this, [this, index] { BrushPictureClick(index); });
     }
-
-    // Carets stop blinking while the modeller is idle.
-    CaretBlink = new TCaretBlink(kCaretIdleMs, this);
 }
 
 StrokeInput TFormMain::strokeInput(const QMouseEvent* e) const
