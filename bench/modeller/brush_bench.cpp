@@ -1,8 +1,10 @@
-// The brush pass and the whole stroke step on a 1,050,626-vertex sphere,
-// against the limit: one plain scan of every cached window position.
+// The brush pass and the whole stroke step on a 1,050,626-vertex sphere
+// (with and without the sphere drawn in the step's frame), against the
+// limit: one plain scan of every cached window position.
 #include <benchmark/benchmark.h>
 
 #include "brushes.h"
+#include "mesh_arrays.h"
 #include "render.h"
 #include "sculpt_fixture.h"
 #include "stroke.h"
@@ -67,14 +69,17 @@ void BM_EmptyFrame(benchmark::State& state)
 }
 
 // The 3D view's mouse-move handler during an "Add" stroke: pick with its
-// passes, the handler's pass, the normal update, and a frame that draws no
-// mesh.
+// passes, the handler's pass, the normal update and the frame.  Arg 1 is
+// the handler as the user meets it, the frame drawing the sphere; arg 0
+// leaves the mesh out of the frame (the stroke work and an empty frame).
 void BM_StrokeMouseMove(benchmark::State& state)
 {
     auto& v = sculptView();
     if (!v.ok()) return state.SkipWithError("no headless GL context or mesh");
     v.reset();
     Scene& s = v.scene;
+    const bool meshDrawn = state.range(0) != 0;
+    if (meshDrawn) BindMeshArrays(s, s.live(0));
     RadioModelClick(s, kBrushAdd, 10);
     StrokeInput in;
     in.x = kWidth / 2;
@@ -95,6 +100,7 @@ void BM_StrokeMouseMove(benchmark::State& state)
     PanelCentroMouseUp(s, in);
     state.counters["brushed"] = double(s.BrushedVertices.size());
     state.counters["triangles"] = double(s.TrianglesDrawn);
+    s.ArrayVertexCount = 0;  // the other figures draw no mesh
     v.reset();
 }
 
@@ -113,6 +119,16 @@ BENCHMARK(BM_EmptyFrame)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(BM_StrokeMouseMove)
+    ->Arg(1)
+    ->ArgName("mesh_drawn")
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_StrokeMouseMove)
+    ->Arg(0)
+    ->ArgName("mesh_drawn")
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)

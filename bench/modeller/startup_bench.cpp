@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,24 +50,40 @@ fs::path buildDir()
     return fs::canonical("/proc/self/exe").parent_path().parent_path();
 }
 
-// A program folder with every data file of build/bin and the default model.
-const fs::path& programFolder()
-{
-    static const fs::path folder = [] {
-        const fs::path dir = fs::temp_directory_path() / ("tavro_startup_bench_" + std::to_string(getpid()));
-        fs::create_directories(dir);
+// A program folder with every data file of build/bin and the default model,
+// removed with everything the runs wrote into it when the benchmark ends.
+class ProgramFolder {
+public:
+    ProgramFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "tavro_startup_bench_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        path_ = pattern;
         for (const auto& e : fs::directory_iterator(buildDir() / "bin"))
             if (e.is_regular_file())
-                fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
-        if (!fs::exists(dir / "ball6.rvx")) {
+                fs::copy_file(e.path(), path_ / e.path().filename(), fs::copy_options::overwrite_existing);
+        if (!fs::exists(path_ / "ball6.rvx")) {
             tavro::Scene scene;
             tavro::applyStartupValues(scene, 1275, 687, 672, 273);
             tavro::RebuildMainGeosphere(scene, 6);
-            tavro::WriteSceneFile(scene, (dir / "ball6.rvx").string(), 1);
+            tavro::WriteSceneFile(scene, (path_ / "ball6.rvx").string(), 1);
         }
-        return dir;
-    }();
-    return folder;
+    }
+    ~ProgramFolder()
+    {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+const fs::path& programFolder()
+{
+    static const ProgramFolder folder;
+    return folder.path();
 }
 
 struct StartupFigures {
@@ -128,6 +145,7 @@ StartupFigures runOnce(bool bare)
 void measure(benchmark::State& state, bool bare)
 {
     double rss = 0, afterSplash = 0;
+    if (programFolder().empty()) return state.SkipWithError("no temporary program folder");
     for (auto _ : state) {
         const StartupFigures f = runOnce(bare);
         if (!f.presented) {

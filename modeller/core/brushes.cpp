@@ -52,6 +52,16 @@ CornerSum sumCorners(const TGeosphera& mesh, int i, bool wholeTriangles)
     return acc;
 }
 
+// The mean of the corners, a Single.  note: one float division rounds
+// exactly as the wide quotient rounded to a Single would, and leaves the
+// optimiser no narrowing conversion to drop: GCC 12's SLP vectoriser at -O2
+// folded float(double(sum) / count) back to the wide quotient for x and y.
+TGLCoord meanOf(const CornerSum& n)
+{
+    const float count = float(n.count);
+    return {n.sum[0] / count, n.sum[1] / count, n.sum[2] / count};
+}
+
 }  // namespace
 
 TGLCoord BrushInflate(const TGLCoord& P, float d, float R, float s, int k)
@@ -103,8 +113,7 @@ TGLCoord BrushSmooth(const TGeosphera& mesh, int i, float s)
     const TGLCoord& P = mesh.v[size_t(i)];
     const CornerSum n = sumCorners(mesh, i, false);
     if (n.count == 0) return P;
-    TGLCoord mean;
-    for (int a = 0; a < 3; ++a) mean[a] = toSingle(double(n.sum[a]) / n.count);
+    const TGLCoord mean = meanOf(n);
     const double keep = 1.0 - s;
     return single3(keep * P[0] + double(s) * mean[0], keep * P[1] + double(s) * mean[1],
                    keep * P[2] + double(s) * mean[2]);
@@ -114,8 +123,7 @@ TGLCoord BrushClay(const TGeosphera& mesh, int i, float s)
 {
     const CornerSum n = sumCorners(mesh, i, true);
     if (n.count == 0) return mesh.v[size_t(i)];
-    TGLCoord mean;
-    for (int a = 0; a < 3; ++a) mean[a] = toSingle(double(n.sum[a]) / n.count);
+    const TGLCoord mean = meanOf(n);
     const double factor = std::fabs(0.1 * s + 1.0);
     return single3(mean[0] * factor, mean[1] * factor, mean[2] * factor);
 }

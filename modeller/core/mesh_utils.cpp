@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "large_buffers.h"
@@ -118,6 +119,20 @@ bool triangleNormalAt(const TGeosphera& mesh, size_t t, size_t vertexCount, TGLC
     return true;
 }
 
+// The normal of every usable triangle, each computed once, in fresh room
+// that is written without being cleared first.  Empty when a triangle names
+// a vertex outside the mesh: the caller then takes the corner-by-corner way,
+// which stops at the first such triangle it meets.
+std::unique_ptr<TGLCoord[]> faceNormalTable(const TGeosphera& mesh, size_t triangles, size_t vertexCount)
+{
+    std::unique_ptr<TGLCoord[]> table(new TGLCoord[std::max<size_t>(triangles, 1)]);
+    adviseHugePages(table.get(), triangles * sizeof(TGLCoord));
+    for (size_t t = 0; t < triangles; ++t) {
+        if (!triangleNormalAt(mesh, t, vertexCount, table[t])) return nullptr;
+    }
+    return table;
+}
+
 }  // namespace
 
 int ComputeVertexNormals(TGeosphera& mesh)
@@ -125,20 +140,26 @@ int ComputeVertexNormals(TGeosphera& mesh)
     const size_t n = size_t(std::max(mesh.vertices_num, 0));
     try {
         if (mesh.v.size() < n) mesh.v.resize(n);
-        if (mesh.vn.size() < n) mesh.vn.resize(n);
+        if (mesh.vn.size() < n) resizeLarge(mesh.vn, n);
         if (mesh.adj.size() < n) return -1;
 
-        // note: a triangle's normal is computed at each of its corners; that
-        // is cheaper than a table of face normals, whose fresh memory costs
-        // more to touch than the arithmetic it saves.
+        // Each vertex averages the normals of the triangles its row names,
+        // summed in row order.  A table computes each triangle's normal
+        // once; a mesh with a broken triangle takes them corner by corner,
+        // so the normals written before the failure are the same.
         const size_t triangles = triangleCount(mesh);
+        const std::unique_ptr<TGLCoord[]> table = faceNormalTable(mesh, triangles, n);
         for (size_t i = 0; i < n; ++i) {
             float sx = 0, sy = 0, sz = 0;
             int count = 0;
             for (const uint32_t corner : mesh.adj[i]) {
                 if (corner == kEmptySlot) continue;
                 TGLCoord normal;
-                if (corner / 3 >= triangles || !triangleNormalAt(mesh, corner / 3, n, normal)) return -1;
+                if (corner / 3 >= triangles) return -1;
+                if (table)
+                    normal = table[corner / 3];
+                else if (!triangleNormalAt(mesh, corner / 3, n, normal))
+                    return -1;
                 sx += normal[0];
                 sy += normal[1];
                 sz += normal[2];

@@ -36,7 +36,8 @@ std::optional<double> parseNumber(std::string_view text)
     if (text.empty()) return std::nullopt;
     const char* first = text.data();
     const char* last = first + text.size();
-    if (*first == '+') ++first;  // from_chars refuses a leading '+'
+    // from_chars refuses a leading '+' but takes '-': one sign at most.
+    if (*first == '+' && ++first != last && *first == '-') return std::nullopt;
     double value = 0;
     auto res = std::from_chars(first, last, value, std::chars_format::general);
     if (res.ec != std::errc() || res.ptr != last) return std::nullopt;
@@ -48,7 +49,7 @@ std::optional<int64_t> parseInteger(std::string_view text)
     if (text.empty()) return std::nullopt;
     const char* first = text.data();
     const char* last = first + text.size();
-    if (*first == '+') ++first;
+    if (*first == '+' && ++first != last && *first == '-') return std::nullopt;
     int64_t value = 0;
     auto res = std::from_chars(first, last, value);
     if (res.ec != std::errc() || res.ptr != last) return std::nullopt;

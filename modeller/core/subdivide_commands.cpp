@@ -166,7 +166,8 @@ MeshResult RemeshSelected(Scene& scene, TGeosphera& mesh)
             if (corner == kEmptySlot) continue;
             const uint32_t base = corner - corner % 3;
             if (base >= mesh.f.size() || mesh.f[base] >= mesh.v.size()) continue;
-            if (Distance(mesh.v[mesh.f[base]], mesh.v[i]) > 0.1f) mesh.fsubd.push_back(int32_t(base));
+            // note: the Single distance against the double 0.1, so exactly 0.1f is above it.
+            if (double(Distance(mesh.v[mesh.f[base]], mesh.v[i])) > 0.1) mesh.fsubd.push_back(int32_t(base));
         }
     }
     return SubdivideListedFaces(scene, mesh);

@@ -141,13 +141,33 @@ void TFloatSpinEdit::keyPressEvent(QKeyEvent* event)
 
 void TFloatSpinEdit::focusInEvent(QFocusEvent* event)
 {
+    const bool entering = !focusKept_;
+    focusKept_ = false;
+    const bool leftPressHere =
+        event->reason() == Qt::MouseFocusReason && (QGuiApplication::mouseButtons() & Qt::LeftButton);
+    const int cursor = cursorPosition(), start = selectionStart(), length = selectionLength();
     QLineEdit::focusInEvent(event);
-    if (event->reason() != Qt::MouseFocusReason) selectAll();
+    if (entering && FAutoSelect && !leftPressHere) {
+        selectAll();
+        return;
+    }
+    // The line edit selects everything on Tab by itself; keep the text's
+    // cursor and selection as they were instead.
+    if (length > 0)
+        setSelection(cursor == start ? start + length : start, cursor == start ? -length : length);
+    else
+        setCursorPosition(cursor);
 }
 
 void TFloatSpinEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason ||
+        reason == Qt::MenuBarFocusReason) {
+        focusKept_ = true;
+        return;
+    }
     SetValue(Value());
 }
 

@@ -25,6 +25,10 @@ public:
     // Typing, pasting and cutting allowed (true at creation).
     bool EditorEnabled() const { return FEditorEnabled; }
     void setEditorEnabled(bool on) { FEditorEnabled = on; }
+    // Entering the control selects all its text, unless the left button
+    // pressed on it gave it the focus (true at creation).
+    bool AutoSelect() const { return FAutoSelect; }
+    void setAutoSelect(bool on) { FAutoSelect = on; }
 
     // The text as a number; MinValue when it does not convert.
     double Value() const;
@@ -65,6 +69,10 @@ private:
     double FMaxValue = 0;
     double FIncrement = 0.01;
     bool FEditorEnabled = true;
+    bool FAutoSelect = true;
+    // The focus left only for a menu, a popup or another window and comes
+    // back to the same control: neither an exit nor an entry.
+    bool focusKept_ = false;
     QToolButton* up_ = nullptr;
     QToolButton* down_ = nullptr;
     int beeps_ = 0;

@@ -342,6 +342,8 @@ public:
                                    "JPEG Image File (*.jpg;*.jpeg)|*.jpg;*.jpeg"};
     TColorDialog ColorDlg;
     TColorDialog ColorDialogEsfera;
+    // Stops the caret blinking while the modeller is idle (caret_blink.h).
+    class TCaretBlink* CaretBlink = nullptr;
 
     // A floating-panel drag: where it started inside the panel, and whether
     // one is under way (one flag for every panel).

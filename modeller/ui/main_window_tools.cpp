@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "caret_blink.h"
 #include "gl_headers.h"
 #include "gl_panel.h"
 #include "main_window.h"
@@ -43,6 +44,9 @@ MouseButton buttonOf(const QMouseEvent* e)
 
 void TFormMain::connectHandlers()
 {
+    // Carets stop blinking while the modeller is idle.
+    CaretBlink = new TCaretBlink(kCaretIdleMs, this);
+
     // Floating panels.
     auto hook = [this](MouseHooks* w, QWidget* sender, auto onDown, auto onMove, auto onUp) {
         w->onMouseDown = [this, sender, onDown](QMouseEvent* e) { (this->*onDown)(sender, e); };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "mesh_utils.h"
@@ -120,6 +121,69 @@ TEST(Brushes, NeighbourKernelsAverageTheFan)
     for (uint32_t& c : bare.adj[0]) c = kEmptySlot;
     for (const TGLCoord& got : {BrushSmooth(bare, 0, 0.5f), BrushClay(bare, 0, 0.5f), BrushFlatten(bare, 0)})
         EXPECT_EQ(got, m.v[0]);
+}
+
+// The neighbour kernels as the modeller's arithmetic defines them, in
+// extended precision: running sums and means held in Singles, everything
+// else extended, each result coordinate rounded to a Single.
+TGLCoord extendedNeighbourKernel(const TGeosphera& m, int i, float s, int kernel)
+{
+    float sum[3] = {0, 0, 0};
+    int count = 0;
+    for (const uint32_t c : m.adj[size_t(i)]) {
+        if (c == kEmptySlot) break;
+        for (uint32_t k = c - c % 3; k < c - c % 3 + 3; ++k) {
+            if (kernel != kKernelClay && m.f[k] == uint32_t(i)) continue;
+            for (int a = 0; a < 3; ++a) sum[a] = float((long double)sum[a] + m.v[m.f[k]][a]);
+            ++count;
+        }
+    }
+    TGLCoord out;
+    for (int a = 0; a < 3; ++a) {
+        const long double P = m.v[size_t(i)][a];
+        const float mean = float((long double)sum[a] / count);
+        if (kernel == kKernelSmooth) out[a] = float((1.0L - s) * P + (long double)s * mean);
+        if (kernel == kKernelClay) out[a] = float(mean * fabsl(0.1L * s + 1.0L));
+        if (kernel == kKernelFlatten) out[a] = float(sum[a] / (count + 0.001L));
+    }
+    return out;
+}
+
+// Every bit of Smooth, Clay and Flatten on random fans, as built: the Single
+// rounding of the neighbour mean must survive the optimiser.
+TEST(Brushes, NeighbourKernelsMatchTheExtendedReferenceBitForBit)
+{
+    std::mt19937 random(15);
+    std::uniform_real_distribution<float> coordinate(-4.0f, 4.0f), strength(0.0f, 1.0f);
+    std::uniform_int_distribution<int> valence(3, 6);
+    int mismatches[3] = {0, 0, 0};
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int n = valence(random);
+        TGeosphera m;
+        m.v.resize(size_t(n) + 1);
+        for (TGLCoord& p : m.v) p = {coordinate(random), coordinate(random), coordinate(random)};
+        for (uint32_t k = 0; k < uint32_t(n); ++k) m.f.insert(m.f.end(), {0, 1 + k, 1 + (k + 1) % n});
+        m.vertices_num = n + 1;
+        m.faces_num = int32_t(m.f.size());
+        m.adj.assign(size_t(n) + 1, 6);
+        for (int k = 0; k < n; ++k) m.adj[0][size_t(k)] = uint32_t(3 * k);
+        const float s = strength(random);
+        const int kernels[3] = {kKernelSmooth, kKernelClay, kKernelFlatten};
+        const TGLCoord got[3] = {BrushSmooth(m, 0, s), BrushClay(m, 0, s), BrushFlatten(m, 0)};
+        for (int k = 0; k < 3; ++k) {
+            const TGLCoord want = extendedNeighbourKernel(m, 0, s, kernels[k]);
+            // The same kernel inside a pass that selects the centre alone.
+            Scene scene = sceneWith(m.v);
+            live(scene).f = m.f, live(scene).faces_num = m.faces_num, live(scene).adj = m.adj;
+            for (size_t v = 1; v < m.v.size(); ++v) scene.ScreenPoints[0][v] = ScreenPoint{0, 0};
+            scene.BrushRadius = 100;
+            ApplyBrush(scene, kernels[k], 1, 0, false, s);
+            if (got[k] != want || live(scene).v[0] != want) ++mismatches[k];
+        }
+    }
+    EXPECT_EQ(mismatches[0], 0) << "Smooth";
+    EXPECT_EQ(mismatches[1], 0) << "Clay";
+    EXPECT_EQ(mismatches[2], 0) << "Flatten";
 }
 
 // A vertex exactly R from the centre is changed by the symmetric pass only.

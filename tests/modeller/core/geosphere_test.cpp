@@ -72,6 +72,39 @@ TEST(Geosphere, SizeTable)
     }
 }
 
+// FNV-1a over the bytes of every array a geosphere fills, in a fixed order.
+uint64_t meshDigest(const TGeosphera& mesh)
+{
+    uint64_t h = 14695981039346656037ull;
+    auto bytes = [&h](const auto& array) {
+        const auto* p = reinterpret_cast<const unsigned char*>(array.data());
+        for (size_t i = 0; i < array.size() * sizeof(array[0]); ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    bytes(mesh.v), bytes(mesh.vn), bytes(mesh.f), bytes(mesh.map), bytes(mesh.vertex);
+    bytes(mesh.valencia), bytes(mesh.select);
+    for (size_t i = 0; i < mesh.adj.size(); ++i) bytes(mesh.adj[i]);
+    return h;
+}
+
+// Every position, normal, corner, texture coordinate and adjacency slot of
+// the geospheres of frequency 0 to 8 is exactly what the generator has
+// always built (digests of the arrays as the release build made them).
+TEST(Geosphere, BuildsTheSameBitsAsBefore)
+{
+    const uint64_t expected[] = {
+        0xecbe3885206fb475ull, 0x92e5fc11484fcee0ull, 0x6b3879089853cb70ull,
+        0xb376fccdd1a6eb16ull, 0x145e402e3e15238dull, 0xbb388548279adc73ull,
+        0x748e6b00f27f5da3ull, 0x2fc3cb6a68627f5bull, 0xd7f656b3a7605e01ull,
+    };
+    for (int frequency = 0; frequency <= 8; ++frequency) {
+        SCOPED_TRACE(frequency);
+        RecordingServices services;
+        Scene scene = oneElementScene(services);
+        ASSERT_TRUE(CreateGeosphere(scene, frequency, 5.0f).ok());
+        EXPECT_EQ(meshDigest(scene.live(0)), expected[frequency]);
+    }
+}
+
 TEST(Geosphere, FrequencyZeroLiesOnTheSphere)
 {
     RecordingServices services;

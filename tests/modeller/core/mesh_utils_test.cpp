@@ -81,6 +81,21 @@ TEST(MeshUtils, NormalsOfBrokenRowsReportTheFailure)
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0], "Error in vertex normal creating! Error 94");
 
+    // A triangle naming a vertex outside the mesh stops the pass at the
+    // first vertex that uses it; the normals before it are written.
+    TGeosphera two = test::singleTriangle();
+    two.v.push_back({1, 1, 0});
+    two.f = {0, 1, 2, 1, 3, 2};
+    test::finishTinyMesh(two);
+    BuildCornerAdjacency(two, 6);
+    two.f[4] = 99;
+    two.vn.assign(4, TGLCoord{7, 7, 7});
+    EXPECT_EQ(ComputeVertexNormals(two, services), -1);
+    EXPECT_EQ(two.vn[0], (TGLCoord{0, 0, 1}));
+    EXPECT_EQ(two.vn[1], (TGLCoord{7, 7, 7}));
+    ASSERT_EQ(services.messages.size(), 2u);
+    services.messages.pop_back();
+
     // Positions that are not numbers give NaN normals, not a failure.
     TGeosphera odd = test::singleTriangle();
     odd.v[0][0] = NAN;

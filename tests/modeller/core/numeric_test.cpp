@@ -45,6 +45,10 @@ TEST(Numeric, NumberTextIgnoresLocale)
     EXPECT_EQ(parseNumber("+2"), 2.0);
     EXPECT_FALSE(parseNumber(""));
     EXPECT_FALSE(parseNumber("1.5x"));
+    for (const char* twoSigns : {"+-5", "-+5", "++5", "--5", "+"}) {
+        EXPECT_FALSE(parseNumber(twoSigns)) << twoSigns;
+        EXPECT_FALSE(parseInteger(twoSigns)) << twoSigns;
+    }
     EXPECT_EQ(parseInteger("-17"), -17);
     EXPECT_FALSE(parseInteger("99999999999999999999"));
     std::setlocale(LC_NUMERIC, saved.c_str());

@@ -380,6 +380,27 @@ TEST(Subdivision, HiddenCommands)
     EXPECT_EQ(fan.tipo, 1);
 }
 
+// "Remesh" lists a triangle when its first corner lies above 0.1 (the
+// double) from the marked vertex: exactly 0.1f, the Single just above it, is
+// listed; the Single just below is not.
+TEST(Subdivision, RemeshComparesWithTheDoubleTenth)
+{
+    RecordingServices services;
+    Scene scene;
+    scene.services = &services;
+    for (const float distance : {0.1f, std::nextafter(0.1f, 0.0f)}) {
+        SCOPED_TRACE(distance);
+        TGeosphera triangle = test::singleTriangle();
+        triangle.v[0] = {distance, 0, 0};
+        triangle.v[1] = {0, 0, 0};
+        BuildCornerAdjacency(triangle, 6);
+        triangle.select.assign(3, 0);
+        triangle.select[1] = 1;  // its row names corner 1 of triangle 0, whose first vertex is 0
+        ASSERT_TRUE(RemeshSelected(scene, triangle).ok());
+        EXPECT_EQ(triangle.fsubd, distance > 0.1 ? std::vector<int32_t>{0} : std::vector<int32_t>{});
+    }
+}
+
 // "Cubo" on a quad and its mirror image: one level, then the last join of
 // the first half's quads; quad meshes keep all their vertices, so every
 // vertex is mirrored again.

@@ -1,10 +1,16 @@
 #include "float_spin_edit.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+
+#include "display_focus_lock.h"
 
 namespace tavro {
 namespace {
@@ -33,6 +39,8 @@ TEST(FloatSpinEdit, EdgeCases)
         {"empty text steps from MinValue", 0.5, 2, "", [](auto& e) { e.UpClick(); }, "0.51", 0},
         {"a lone '+' reads MinValue on Enter", 0.25, 2, "+",
          [](auto& e) { QTest::keyClick(&e, Qt::Key_Return); }, "0.25", 1},
+        {"two signs read MinValue", -10, 10, "+-5", [](auto& e) { QTest::keyClick(&e, Qt::Key_Return); },
+         "-10", 1},
         {"letters are refused", 0, 0, "12", [](auto& e) { QTest::keyClicks(&e, "x"); }, "12", 1},
         {"digits and sign are typed", 0, 0, "", [](auto& e) { QTest::keyClicks(&e, "-3.5"); }, "-3.5", 0},
         {"',' types the '.' the value is read with", 0, 0, "", [](auto& e) { QTest::keyClicks(&e, "1,5"); },
@@ -97,6 +105,111 @@ TEST(FloatSpinEdit, LeavingTheControlRewritesTheValue)
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(&e, &out);
         EXPECT_EQ(e.text(), QString(typed) == "7" ? "2" : "0.5");
+    }
+}
+
+// The field beside another one in a shown window, the other focused.
+struct FocusWindow : QObject {
+    QWidget window;
+    QLineEdit* other = new QLineEdit(&window);
+    TFloatSpinEdit* edit = new TFloatSpinEdit(&window);
+    bool active = false;
+    bool deactivated = false;  // another window took the keyboard focus meanwhile
+
+    FocusWindow()
+    {
+        other->setGeometry(0, 0, 100, 24);
+        edit->setGeometry(0, 40, 100, 24);
+        edit->setContextMenuPolicy(Qt::NoContextMenu);
+        edit->setText("12.5");
+        edit->setCursorPosition(1);
+        window.show();
+        window.activateWindow();
+        active = QTest::qWaitForWindowActive(&window);
+        other->setFocus(Qt::OtherFocusReason);
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowDeactivate) deactivated = true;
+        return false;
+    }
+    // A press of `button` on the field's text, delivered as the window
+    // system delivers it.
+    void press(Qt::MouseButton button)
+    {
+        const QPoint at = edit->mapTo(&window, QPoint(30, edit->height() / 2));
+        QTest::mousePress(window.windowHandle(), button, {}, at);
+        QTest::mouseRelease(window.windowHandle(), button, {}, at);
+    }
+    void send(QEvent::Type type, Qt::FocusReason reason)
+    {
+        QFocusEvent event(type, reason);
+        QApplication::sendEvent(edit, &event);
+    }
+};
+
+// Runs `act` in a fresh focus window and then `check` on it; again in a new
+// window when another program's window took the keyboard focus meanwhile
+// (test programs may share one display).
+void focusCase(const std::function<void(FocusWindow&)>& act, const std::function<void(FocusWindow&)>& check)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        FocusWindow w;
+        if (!w.active) continue;
+        act(w);
+        if (w.deactivated) continue;
+        check(w);
+        return;
+    }
+    ADD_FAILURE() << "the test window never kept the keyboard focus";
+}
+
+// Entering the field selects all its text unless a left press on it gave it
+// the focus or AutoSelect is off; a return from a menu, a popup or another
+// window is no entry (and no exit: the text is not rewritten).
+TEST(FloatSpinEdit, EnteringSelectsAllAsAutoSelectSays)
+{
+    test::DisplayFocusLock focus;
+    auto tab = [](FocusWindow& w) { QTest::keyClick(w.other, Qt::Key_Tab); };
+    focusCase(tab, [](FocusWindow& w) {
+        ASSERT_TRUE(w.edit->hasFocus());
+        EXPECT_EQ(w.edit->selectedText(), "12.5") << "Tab";
+    });
+    focusCase(
+        [&](FocusWindow& w) {
+            w.edit->setAutoSelect(false);
+            tab(w);
+        },
+        [](FocusWindow& w) {
+            ASSERT_TRUE(w.edit->hasFocus());
+            EXPECT_FALSE(w.edit->hasSelectedText()) << "Tab without AutoSelect";
+            EXPECT_EQ(w.edit->cursorPosition(), 1);
+        });
+    focusCase([](FocusWindow& w) { w.press(Qt::LeftButton); },
+              [](FocusWindow& w) {
+                  ASSERT_TRUE(w.edit->hasFocus());
+                  EXPECT_FALSE(w.edit->hasSelectedText()) << "left press";
+              });
+    focusCase([](FocusWindow& w) { w.press(Qt::RightButton); },
+              [](FocusWindow& w) {
+                  ASSERT_TRUE(w.edit->hasFocus());
+                  EXPECT_EQ(w.edit->selectedText(), "12.5") << "right press";
+              });
+    for (const Qt::FocusReason away : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        SCOPED_TRACE(away);
+        focusCase(
+            [away](FocusWindow& w) {
+                w.edit->setFocus(Qt::OtherFocusReason);
+                w.edit->setText("+2");
+                w.edit->setSelection(1, 1);
+                w.send(QEvent::FocusOut, away);
+                w.send(QEvent::FocusIn, away);
+            },
+            [](FocusWindow& w) {
+                EXPECT_EQ(w.edit->text(), "+2");
+                EXPECT_EQ(w.edit->selectedText(), "2");
+            });
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "caret_blink.h"
+#include "display_focus_lock.h"
 #include "forms.h"
 #include "gl_panel.h"
 #include "radio_group.h"
@@ -462,6 +465,57 @@ TEST_F(MainWindow, TeardownKeepsOtherDatFiles)
     EXPECT_FALSE(std::filesystem::exists(dir.file("0temp_3.dat")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("0temp3.dat")));
     EXPECT_TRUE(std::filesystem::exists(dir.file("notes.dat")));
+}
+
+// Paint events reaching one widget.
+struct PaintCounter : QObject {
+    int count = 0;
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// "class name(object name) interval" of every timer running for the window,
+// its children and the application.
+QStringList runningTimers(QWidget& window)
+{
+    QList<QObject*> objects = window.findChildren<QObject*>();
+    objects << &window << qApp << qApp->children();
+    QStringList timers;
+    for (QObject* o : objects)
+        for (const auto& t : QAbstractEventDispatcher::instance()->registeredTimers(o))
+            timers << QString("%1(%2) %3").arg(o->metaObject()->className(), o->objectName()).arg(t.interval);
+    return timers;
+}
+
+// With the "Frequency" field focused a caret blink repaints the field, never
+// the 3D view; once the window has been idle for the idle delay the caret
+// stops blinking and nothing runs on a timer any more; a key brings the
+// blinking back.
+TEST_F(MainWindow, IdleWindowRunsNothing)
+{
+    test::DisplayFocusLock focus;
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.SpinFreq->setFocus(Qt::OtherFocusReason);
+    PaintCounter field(form.SpinFreq->findChild<QLineEdit*>()), view(form.PanelCentro);
+    const int frames = form.framesDrawn();
+    QTRY_VERIFY_WITH_TIMEOUT(field.count >= 4, 30000);  // blinks
+    EXPECT_EQ(view.count, 0);
+    EXPECT_EQ(form.framesDrawn(), frames);
+    ASSERT_TRUE(form.CaretBlink->blinking());
+
+    form.CaretBlink->setIdleDelay(0);
+    QTRY_VERIFY(!form.CaretBlink->blinking());
+    EXPECT_EQ(runningTimers(form).join("; ").toStdString(), "");
+
+    form.CaretBlink->setIdleDelay(kCaretIdleMs);
+    key(Qt::Key_Shift);
+    EXPECT_TRUE(form.CaretBlink->blinking());
+    EXPECT_GT(QApplication::cursorFlashTime(), 0);
 }
 
 }  // namespace
