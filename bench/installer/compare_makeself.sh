@@ -1,8 +1,24 @@
 #!/usr/bin/env bash
-# Times makeself (--nocomp) and cat on 200 files of 1 MB, then runs our
-# payload benchmark on the same files, and prints medians and ratios.
+# Packing and extracting 200 files of 1 MB: makeself and cat beside our
+# payload benchmark (build/bench/payload_bench) on the same files; prints
+# medians and ratios.
 #   bash bench/installer/compare_makeself.sh [runs]      (default 5 runs each)
 # Needs build/bench/payload_bench (cmake --build build --target payload_bench).
+#
+# Like for like: our payload carries no checksum and no compression, so the
+# makeself row that counts is "--nocomp --nocrc --nomd5" (its archive then
+# checks nothing on extraction either).  Makeself with its default checksums
+# (CRC and MD5 computed when packing, checked when extracting; still --nocomp)
+# is printed beside it for information.  Every contender writes a fresh output
+# and extracts into a missing folder: removing the previous output is done
+# before the clock starts, on every side.  Every contender reads its input from
+# the page cache.  The machine may be shared: figures are noisy; run it a few
+# times.
+#
+# What the figures leave out: ours are measured inside one process (no program
+# start, no window updates), makeself's include starting its shell scripts,
+# tar and (in the default row) cksum and md5sum; ours include reading the
+# program image and, when extracting, the setup's own file.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-5}
@@ -16,34 +32,50 @@ mkdir "$work/files"
 for i in $(seq 0 199); do head -c 1048576 /dev/urandom > "$work/files/file$i.bin"; done
 cat "$work"/files/* > /dev/null  # into the page cache, as for every contender
 
-# median_ms <command...>: runs the command $runs times, prints the median in ms.
+# median_ms <prepare> <command...>: runs `prepare` untimed, then times the
+# command; $runs times.  Prints the median in ms.
 median_ms() {
+  local prepare=$1; shift
   local times=()
   for _ in $(seq "$runs"); do
     local t0 t1
+    $prepare
     t0=$(date +%s%N); "$@" > /dev/null 2>&1; t1=$(date +%s%N)
     times+=($(( (t1 - t0) / 1000000 )))
   done
   printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'
 }
 
-pack() { rm -f "$work/pkg.run"; makeself --nocomp --nox11 --quiet "$work/files" "$work/pkg.run" "bench" true; }
-unpack() { rm -rf "$work/out"; "$work/pkg.run" --noexec --nox11 --quiet --target "$work/out"; }
+fresh_pkg() { rm -f "$work/pkg.run"; }
+fresh_out() { rm -rf "$work/out"; }
+fresh_cat() { rm -f "$work/cat.out"; }
+pack_plain() { makeself --nocomp --nocrc --nomd5 --nox11 --quiet "$work/files" "$work/pkg.run" "bench" true; }
+pack_checked() { makeself --nocomp --nox11 --quiet "$work/files" "$work/pkg.run" "bench" true; }
+unpack() { "$work/pkg.run" --noexec --nox11 --quiet --noprogress --target "$work/out"; }
 concat() { cat "$work"/files/* > "$work/cat.out"; }
 
-ms_pack=$(median_ms pack)
-pack
-ms_unpack=$(median_ms unpack)
-ms_cat=$(median_ms concat)
-rm -f "$work/cat.out" "$work/pkg.run"; rm -rf "$work/out"
+ms_pack_plain=$(median_ms fresh_pkg pack_plain)
+fresh_pkg; pack_plain
+ms_unpack_plain=$(median_ms fresh_out unpack)
+# The plain archive really carries no checksum to compute or check.
+grep -aq '^MD5="0*"$' "$work/pkg.run" && grep -aq '^CRCsum="0*"$' "$work/pkg.run" ||
+  { echo "makeself wrote checksums into the plain archive"; exit 1; }
+ms_pack_checked=$(median_ms fresh_pkg pack_checked)
+fresh_pkg; pack_checked
+ms_unpack_checked=$(median_ms fresh_out unpack)
+ms_cat=$(median_ms fresh_cat concat)
+fresh_cat; fresh_pkg; fresh_out
 
-FARDEL_BENCH_FILES="$work/files" "$bench" --benchmark_repetitions="$runs" \
-  --benchmark_report_aggregates_only=true --benchmark_format=json > "$work/ours.json"
+FARDEL_BENCH_FILES="$work/files" "$bench" --benchmark_filter='BM_(CompileAppendAndWrite|ExtractAllToFolder)' \
+  --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_format=json \
+  > "$work/ours.json"
 
-python3 - "$work/ours.json" "$ms_pack" "$ms_unpack" "$ms_cat" <<'PY'
+python3 - "$work/ours.json" "$ms_pack_plain" "$ms_unpack_plain" "$ms_pack_checked" "$ms_unpack_checked" \
+  "$ms_cat" "$runs" <<'PY'
 import json, sys
 data = json.load(open(sys.argv[1]))
-pack, unpack, cat = (float(x) for x in sys.argv[2:5])
+pack, unpack, pack_ck, unpack_ck, cat = (float(x) for x in sys.argv[2:7])
+runs = sys.argv[7]
 med = {}
 for b in data["benchmarks"]:
     if b.get("aggregate_name") == "median":
@@ -52,13 +84,12 @@ def ms(name):
     b = med[name]
     scale = {"ms": 1, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
     return b["real_time"] * scale
-compile_ms, extract_ms = ms("BM_CompileAppendAndWrite"), ms("BM_ExtractAllToFolder")
-cold = med["BM_ReadBlockLastOf1GB"]["bytes_per_second"] / 1e9
-warm = ms("BM_ReadBlockLastOf1GBIndexed") * 1000
-print("medians:")
-print(f"  pack 200 x 1 MB      makeself --nocomp {pack:8.0f} ms   cat {cat:6.0f} ms   Fardel {compile_ms:7.1f} ms"
-      f"   ratio Fardel/makeself {compile_ms/pack:.3f} (target <= 0.5), Fardel/cat {compile_ms/cat:.2f}")
-print(f"  extract 200 x 1 MB   makeself          {unpack:8.0f} ms                    Fardel {extract_ms:7.1f} ms"
-      f"   ratio Fardel/makeself {extract_ms/unpack:.3f} (target <= 0.5)")
-print(f"  ReadBlock last block of 1 GB: first lookup {cold:.2f} GB/s (target >= 2); later lookups (indexed) {warm:.0f} us")
+comp, extr = ms("BM_CompileAppendAndWrite"), ms("BM_ExtractAllToFolder")
+print(f"medians of {runs} runs, 200 files x 1 MB, fresh outputs (noisy: shared machine)")
+print(f"  pack     Fardel {comp:7.1f} ms | like for like: makeself --nocomp --nocrc --nomd5 {pack:6.0f} ms"
+      f"  ratio {comp/pack:.3f} (target <= 0.5) | cat {cat:5.0f} ms  ratio {comp/cat:.2f}")
+print(f"  extract  Fardel {extr:7.1f} ms | like for like: makeself archive without checksums {unpack:6.0f} ms"
+      f"  ratio {extr/unpack:.3f} (target <= 0.5)")
+print(f"  for information, makeself --nocomp with its default CRC and MD5:"
+      f" pack {pack_ck:.0f} ms (ratio {comp/pack_ck:.3f}), extract {unpack_ck:.0f} ms (ratio {extr/unpack_ck:.3f})")
 PY

@@ -4,6 +4,8 @@
 //
 // FARDEL_BENCH_FILES names a folder of input files (compare_makeself.sh makes
 // 200 x 1 MB); without it the benchmark makes its own in a temporary folder.
+// Removing the previous setup or extraction is not timed (nor is it for the
+// peers in compare_makeself.sh).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -103,6 +105,10 @@ void BM_CompileAppendAndWrite(benchmark::State& state)
     Workspace& w = workspace();
     const fs::path setup = w.root / "setup";
     for (auto _ : state) {
+        // Each setup is a fresh file, as makeself's archive is in the comparison.
+        state.PauseTiming();
+        fs::remove(setup);
+        state.ResumeTiming();
         packInputs(w);
         fardel::WriteExeImage(setup);
     }
