@@ -1,8 +1,25 @@
 #!/usr/bin/env bash
-# Times makeself (--nocomp) and cat on 200 files of 1 MB, then runs our
-# payload benchmark on the same files, and prints medians and ratios.
-#   bash bench/installer/compare_makeself.sh [runs]      (default 5 runs each)
+# Packing and extracting 200 files of 1 MB: makeself and cat beside our
+# payload benchmark (build/bench/payload_bench) on the same files; prints
+# medians and ratios.
+#   bash bench/installer/compare_makeself.sh [rounds]      (default 5)
 # Needs build/bench/payload_bench (cmake --build build --target payload_bench).
+#
+# Like for like: our payload carries no checksum and no compression, so the
+# makeself row that counts is "--nocomp --nocrc --nomd5" (its archive then
+# checks nothing on extraction either).  Makeself with its default checksums
+# (CRC and MD5 computed when packing, checked when extracting; still --nocomp)
+# is printed beside it for information.  Every contender writes a fresh output
+# and extracts into a missing folder: removing the previous output and a sync
+# are done before the clock starts, on every side.  Every contender reads its
+# input from the page cache.  Each round measures every contender once, in
+# turn, so all see about the same load; the medians are over the rounds.  The
+# machine may be shared: figures are noisy; run it a few times.
+#
+# What the figures leave out: ours are measured inside one process (no program
+# start, no window updates), makeself's include starting its shell scripts,
+# tar and (in the default row) cksum and md5sum; ours include reading the
+# program image and, when extracting, the setup's own file.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-5}
@@ -16,49 +33,62 @@ mkdir "$work/files"
 for i in $(seq 0 199); do head -c 1048576 /dev/urandom > "$work/files/file$i.bin"; done
 cat "$work"/files/* > /dev/null  # into the page cache, as for every contender
 
-# median_ms <command...>: runs the command $runs times, prints the median in ms.
-median_ms() {
-  local times=()
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N); "$@" > /dev/null 2>&1; t1=$(date +%s%N)
-    times+=($(( (t1 - t0) / 1000000 )))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'
+# time_ms <prepare> <command...>: runs `prepare` and a sync untimed (every
+# contender starts with no unwritten data pending), then prints how long the
+# command took, in ms.
+time_ms() {
+  local prepare=$1; shift
+  local t0 t1
+  $prepare
+  sync
+  t0=$(date +%s%N); "$@" > /dev/null 2>&1; t1=$(date +%s%N)
+  echo $(( (t1 - t0) / 1000000 ))
 }
 
-pack() { rm -f "$work/pkg.run"; makeself --nocomp --nox11 --quiet "$work/files" "$work/pkg.run" "bench" true; }
-unpack() { rm -rf "$work/out"; "$work/pkg.run" --noexec --nox11 --quiet --target "$work/out"; }
+# ours_ms <benchmark>: one timed iteration of our benchmark, in ms (its
+# preparation, such as writing the setup to extract from, is not timed).
+ours_ms() {
+  FARDEL_BENCH_FILES="$work/files" "$bench" --benchmark_filter="$1" --benchmark_min_time=0.001 \
+    --benchmark_format=json 2>/dev/null |
+    python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(b["real_time"]*{"ms":1,"us":1e-3,"ns":1e-6,"s":1e3}[b["time_unit"]])'
+}
+
+fresh_pkg() { rm -f "$work/pkg.run"; }
+fresh_out() { rm -rf "$work/out"; }
+fresh_cat() { rm -f "$work/cat.out"; }
+fresh_none() { :; }
+pack_plain() { makeself --nocomp --nocrc --nomd5 --nox11 --quiet "$work/files" "$work/pkg.run" "bench" true; }
+pack_checked() { makeself --nocomp --nox11 --quiet "$work/files" "$work/pkg.run" "bench" true; }
+unpack() { "$work/pkg.run" --noexec --nox11 --quiet --noprogress --target "$work/out"; }
 concat() { cat "$work"/files/* > "$work/cat.out"; }
 
-ms_pack=$(median_ms pack)
-pack
-ms_unpack=$(median_ms unpack)
-ms_cat=$(median_ms concat)
-rm -f "$work/cat.out" "$work/pkg.run"; rm -rf "$work/out"
+rounds="$work/rounds.txt"
+for _ in $(seq "$runs"); do
+  p=$(time_ms fresh_pkg pack_plain)
+  u=$(time_ms fresh_out unpack)
+  # The plain archive really carries no checksum to compute or check.
+  grep -aq '^MD5="0*"$' "$work/pkg.run" && grep -aq '^CRCsum="0*"$' "$work/pkg.run" ||
+    { echo "makeself wrote checksums into the plain archive"; exit 1; }
+  pc=$(time_ms fresh_pkg pack_checked)
+  uc=$(time_ms fresh_out unpack)
+  c=$(time_ms fresh_cat concat)
+  fresh_cat; fresh_pkg; fresh_out
+  oc=$(ours_ms BM_CompileAppendAndWrite)
+  oe=$(ours_ms BM_ExtractAllToFolder)
+  echo "$p $u $pc $uc $c $oc $oe" >> "$rounds"
+done
 
-FARDEL_BENCH_FILES="$work/files" "$bench" --benchmark_repetitions="$runs" \
-  --benchmark_report_aggregates_only=true --benchmark_format=json > "$work/ours.json"
-
-python3 - "$work/ours.json" "$ms_pack" "$ms_unpack" "$ms_cat" <<'PY'
-import json, sys
-data = json.load(open(sys.argv[1]))
-pack, unpack, cat = (float(x) for x in sys.argv[2:5])
-med = {}
-for b in data["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        med[b["run_name"].split("/")[0]] = b
-def ms(name):
-    b = med[name]
-    scale = {"ms": 1, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
-    return b["real_time"] * scale
-compile_ms, extract_ms = ms("BM_CompileAppendAndWrite"), ms("BM_ExtractAllToFolder")
-cold = med["BM_ReadBlockLastOf1GB"]["bytes_per_second"] / 1e9
-warm = ms("BM_ReadBlockLastOf1GBIndexed") * 1000
-print("medians:")
-print(f"  pack 200 x 1 MB      makeself --nocomp {pack:8.0f} ms   cat {cat:6.0f} ms   Fardel {compile_ms:7.1f} ms"
-      f"   ratio Fardel/makeself {compile_ms/pack:.3f} (target <= 0.5), Fardel/cat {compile_ms/cat:.2f}")
-print(f"  extract 200 x 1 MB   makeself          {unpack:8.0f} ms                    Fardel {extract_ms:7.1f} ms"
-      f"   ratio Fardel/makeself {extract_ms/unpack:.3f} (target <= 0.5)")
-print(f"  ReadBlock last block of 1 GB: first lookup {cold:.2f} GB/s (target >= 2); later lookups (indexed) {warm:.0f} us")
+python3 - "$rounds" <<'PY'
+import statistics, sys
+rows = [list(map(float, line.split())) for line in open(sys.argv[1])]
+pack, unpack, pack_ck, unpack_ck, cat, comp, extr = (statistics.median(col) for col in zip(*rows))
+print(f"medians of {len(rows)} rounds, 200 files x 1 MB, fresh outputs (noisy: shared machine)")
+print(f"  pack     Fardel {comp:7.1f} ms | like for like: makeself --nocomp --nocrc --nomd5 {pack:6.0f} ms"
+      f"  ratio {comp/pack:.3f} (target <= 0.5) | cat {cat:5.0f} ms  ratio {comp/cat:.2f}")
+print(f"  extract  Fardel {extr:7.1f} ms | like for like: makeself archive without checksums {unpack:6.0f} ms"
+      f"  ratio {extr/unpack:.3f} (target <= 0.5)")
+print(f"  for information, makeself --nocomp with its default CRC and MD5:"
+      f" pack {pack_ck:.0f} ms (ratio {comp/pack_ck:.3f}), extract {unpack_ck:.0f} ms (ratio {extr/unpack_ck:.3f})")
+print("  per-round ratios Fardel/makeself like for like, pack: " +
+      " ".join(f"{r[5]/r[0]:.2f}" for r in rows) + "; extract: " + " ".join(f"{r[6]/r[1]:.2f}" for r in rows))
 PY

@@ -4,8 +4,11 @@
 //
 // FARDEL_BENCH_FILES names a folder of input files (compare_makeself.sh makes
 // 200 x 1 MB); without it the benchmark makes its own in a temporary folder.
+// Removing the previous setup or extraction is not timed, and every run starts
+// after a sync (as the peers do in compare_makeself.sh).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -79,6 +82,12 @@ void BM_CompileAppendAndWrite(benchmark::State& state)
     Workspace& w = workspace();
     const fs::path setup = w.root / "setup";
     for (auto _ : state) {
+        // Each setup is a fresh file, as makeself's archive is in the
+        // comparison, and every run starts with no unwritten data pending.
+        state.PauseTiming();
+        fs::remove(setup);
+        ::sync();
+        state.ResumeTiming();
         packInputs(w);
         fardel::WriteExeImage(setup);
     }
@@ -99,6 +108,7 @@ void BM_ExtractAllToFolder(benchmark::State& state)
         fs::remove_all(target);
         fardel::SetExecutablePath(setup);
         fardel::ExeImage.assign({});
+        ::sync();
         state.ResumeTiming();
         // The setup reads its own image, then every name and file block.
         fardel::ReadExeImage();

@@ -7,6 +7,10 @@
 // the .ico file, else a fixed valid one.  ChangeIcon must either refuse and
 // leave the copy untouched, or give a file whose table parses, carries the
 // right checksum and still ends with the payload, byte for byte.
+//
+// Every input is tried on the built program and on a small ELF of our own
+// whose layout does not change from build to build (.shstrtab behind .rsrc),
+// so the seeds written for it find the same paths on every machine.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -23,13 +27,16 @@
 
 namespace {
 
-std::string gProgram;  // without payload
-std::string gPayload;  // appended behind it
+struct Program {
+    std::string bytes;  // without payload
+    fardel::ElfSection rsrc;
+};
+Program gBuilt, gSmall;
+std::string gPayload;  // appended behind either
 std::string gIcon;
-fardel::ElfSection gRsrc;
 
-// A small ELF with a resource table, for runs without a built program.
-std::string fallbackProgram()
+// A small ELF with a resource table: .rsrc, then .shstrtab, then the section table.
+std::string smallProgram()
 {
     fardel::ResourceTable table;
     table.entries.push_back({fardel::kRtIcon, fardel::ResourceName::fromId(1), 0, std::string(40, 'i')});
@@ -67,12 +74,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     const char* path = std::getenv("FARDEL_FUZZ_EXE");
     try {
-        fardel::LoadFileToString(path != nullptr ? path : FARDEL_FUZZ_DEFAULT_EXE, gProgram);
+        fardel::LoadFileToString(path != nullptr ? path : FARDEL_FUZZ_DEFAULT_EXE, gBuilt.bytes);
     } catch (const std::exception&) {
-        gProgram.clear();
+        gBuilt.bytes.clear();
     }
-    if (!fardel::findUnloadedSection(gProgram, ".rsrc")) gProgram = fallbackProgram();
-    gRsrc = *fardel::findUnloadedSection(gProgram, ".rsrc");
+    gSmall.bytes = smallProgram();
+    gSmall.rsrc = *fardel::findUnloadedSection(gSmall.bytes, ".rsrc");
+    if (const auto rsrc = fardel::findUnloadedSection(gBuilt.bytes, ".rsrc")) {
+        gBuilt.rsrc = *rsrc;
+    } else {
+        gBuilt.bytes.clear();
+    }
     fardel::AppendBlock("YourFile0", std::string(4096, '\x5a') + "end", gPayload);
     fardel::IconImage image;
     image.width = image.height = 2;
@@ -83,10 +95,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+namespace {
+
+void tryOn(const Program& program, const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0) return 0;
-    std::string file = gProgram;
+    std::string file = program.bytes;
     const std::uint64_t shoff = fardel::readU64(file, 40);
     std::size_t at = 1;
     const std::size_t patches = std::min<std::size_t>(data[0] >> 1, (size - 1) / 5);
@@ -102,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 offset = shoff + pos % (file.size() > shoff ? file.size() - shoff : 1);
                 break;
             case 2:
-                offset = gRsrc.offset + pos % (gRsrc.size + 1);
+                offset = program.rsrc.offset + pos % (program.rsrc.size + 1);
                 break;
             default:
                 offset = pos % file.size();
@@ -117,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string before = file;
     if (!fardel::changeIconInImage(file, "MAINICON", ico)) {
         if (file != before) std::abort();
-        return 0;
+        return;
     }
     const auto section = fardel::findUnloadedSection(file, ".rsrc");
     if (!section) std::abort();
@@ -129,9 +142,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // note: a patched header may place the section table inside the payload;
     // only a table where the program has it keeps the payload out of reach.
     const bool tableInPlace =
-        fardel::readU64(before, 40) == shoff && before.compare(58, 4, gProgram, 58, 4) == 0;
+        fardel::readU64(before, 40) == shoff && before.compare(58, 4, program.bytes, 58, 4) == 0;
     if (tableInPlace && (file.size() < gPayload.size() ||
                          file.compare(file.size() - gPayload.size(), gPayload.size(), gPayload) != 0))
         std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) return 0;
+    if (!gBuilt.bytes.empty()) tryOn(gBuilt, data, size);
+    tryOn(gSmall, data, size);
     return 0;
 }

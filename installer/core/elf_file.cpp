@@ -70,29 +70,31 @@ std::optional<ElfSection> findUnloadedSection(std::string_view f, std::string_vi
     return std::nullopt;
 }
 
-bool replaceSectionContents(std::string& file, const ElfSection& section, std::string_view contents)
+std::optional<std::string> withSectionContents(std::string_view file, const ElfSection& section,
+                                               std::string_view contents)
 {
     const auto l = readLayout(file);
-    if (!l || section.index >= l->shnum || !fits(section.offset, section.size, file.size())) return false;
+    if (!l || section.index >= l->shnum || !fits(section.offset, section.size, file.size()))
+        return std::nullopt;
     const std::uint64_t begin = section.offset, end = section.offset + section.size;
     const std::int64_t delta =
         static_cast<std::int64_t>(contents.size()) - static_cast<std::int64_t>(section.size);
-    if (delta % 16 != 0) return false;
+    if (delta % 16 != 0) return std::nullopt;
 
     // Nothing the loader reads may lie behind the section, and nothing may overlap it.
-    if (l->phoff + l->phnum * kPhdrSize > begin && l->phnum > 0) return false;
+    if (l->phoff + l->phnum * kPhdrSize > begin && l->phnum > 0) return std::nullopt;
     for (std::size_t i = 0; i < l->phnum; ++i) {
         const std::size_t at = l->phoff + i * kPhdrSize;
         const std::uint64_t off = readU64(file, at + 8), filesz = readU64(file, at + 32);
-        if (filesz > 0 && off + filesz > begin) return false;
+        if (filesz > 0 && off + filesz > begin) return std::nullopt;
     }
-    if (l->shoff < end && l->shoff + l->shnum * kShdrSize > begin) return false;
+    if (l->shoff < end && l->shoff + l->shnum * kShdrSize > begin) return std::nullopt;
     for (std::size_t i = 1; i < l->shnum; ++i) {
         if (i == section.index) continue;
         const std::size_t at = shdr(*l, i);
         const std::uint64_t off = readU64(file, at + 24), size = readU64(file, at + 32);
         if (readU32(file, at + 4) == kShtNobits || size == 0) continue;
-        if (off < end && off + size > begin) return false;
+        if (off < end && off + size > begin) return std::nullopt;
     }
 
     // Splice, then move every offset that pointed behind the old contents.
@@ -112,7 +114,14 @@ bool replaceSectionContents(std::string& file, const ElfSection& section, std::s
             writeLe(out, at + 24, moved(readU64(out, at + 24)), 8);
         }
     }
-    file = std::move(out);
+    return out;
+}
+
+bool replaceSectionContents(std::string& file, const ElfSection& section, std::string_view contents)
+{
+    auto out = withSectionContents(file, section, contents);
+    if (!out) return false;
+    file = std::move(*out);
     return true;
 }
 

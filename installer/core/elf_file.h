@@ -31,5 +31,9 @@ std::optional<ElfSection> findUnloadedSection(std::string_view file, std::string
 // program would break), or when the difference is not a multiple of 16 (the
 // later sections would lose their alignment).
 bool replaceSectionContents(std::string& file, const ElfSection& section, std::string_view contents);
+// The same change made on a new string; nothing (where replaceSectionContents
+// returns false) leaves `file` as it is.
+std::optional<std::string> withSectionContents(std::string_view file, const ElfSection& section,
+                                               std::string_view contents);
 
 }  // namespace fardel

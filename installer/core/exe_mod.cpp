@@ -1,6 +1,7 @@
 #include "exe_mod.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,32 +46,81 @@ void loadImageIfEmpty()
     if (ExeImage.empty()) ReadExeImage();
 }
 
-// Creates or overwrites `path` with exactly `data`; a program gets execute
-// bits wherever it has read bits.
+// The permission bits a new file gets from open(..., 0666).
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes `data` to `path` the way SaveStringToFile and SaveStringToFolderFile
+// do, refusing (EACCES) a file that exists without write permission, as
+// opening it for writing would.  A program gets execute bits wherever it has
+// read bits.
 void writeFileBytes(const std::string& path, std::string_view data)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throwErrno(path);
-    try {
-        writeWhole(fd, data, path);
-        if (looksExecutable(data)) {
-            struct stat st {};
-            if (::fstat(fd, &st) == 0) ::fchmod(fd, (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2));
-        }
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    if (::close(fd) != 0) throwErrno(path);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) != 0)
+        throwErrno(path);
+    ReplaceFile(path, data, looksExecutable(data));
 }
 
 }  // namespace
 
+void ReplaceFile(const std::filesystem::path& file, std::string_view data, bool executable)
+{
+    // Nothing at the name is ever opened: the data goes into a new file beside
+    // it (created exclusively, so nothing planted there is followed), which then
+    // takes the name.  A link is replaced, never written through, and a failed
+    // write leaves the old file as it was.
+    struct stat old {};
+    const bool exists = ::lstat(file.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EEXIST;
+        throwErrno(file.string());
+    }
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) throwErrno(file.string());
+    // An existing file (or a link's file) keeps its permission bits; a new one
+    // gets the usual ones.
+    struct stat target {};
+    const bool hasFile = ::stat(file.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+    mode_t mode = hasFile ? (target.st_mode & 0777) : newFileMode();
+    if (executable) mode |= (mode & 0444) >> 2;
+    int err = 0;
+    try {
+        writeWhole(fd, data, file.string());
+    } catch (const std::system_error& e) {
+        err = e.code().value();
+    }
+    if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(temp.c_str(), file.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        throw std::system_error(err, std::generic_category(), file.string());
+    }
+}
+
 PayloadImage ExeImage;
+
+namespace {
+
+// The running program's file as it was named at start.
+const std::filesystem::path& runningProgram()
+{
+    static const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe");
+    return path;
+}
+
+}  // namespace
 
 std::filesystem::path ExecutablePath()
 {
-    if (gExecutablePath.empty()) gExecutablePath = std::filesystem::read_symlink("/proc/self/exe");
+    if (gExecutablePath.empty()) gExecutablePath = runningProgram();
     return gExecutablePath;
 }
 
@@ -81,7 +131,11 @@ void SetExecutablePath(const std::filesystem::path& path)
 
 void ReadExeImage()
 {
-    ExeImage.loadFile(ExecutablePath());
+    // The running program is read through /proc, which still reaches its file
+    // after the name was deleted or replaced (a "temp0a0.exe" copy is deleted
+    // by the program it restarted while it may still be running).
+    const auto path = ExecutablePath();
+    ExeImage.loadFile(path == runningProgram() ? std::filesystem::path("/proc/self/exe") : path);
 }
 
 char runModeOf(std::string_view image)

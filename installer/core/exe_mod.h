@@ -65,14 +65,26 @@ bool isPlainFileName(std::string_view fileName);
 void WriteExeImage(const std::filesystem::path& file);
 
 // Non-empty data: makes the executable's folder current, then creates or
-// overwrites `file` with exactly the data (an ELF or "#!" file gets the
-// execute bits where it has read bits).  Empty data: nothing.  Throws std::system_error.
+// replaces `file` with exactly the data through ReplaceFile (an ELF or "#!"
+// file gets the execute bits where it has read bits).  A file there without
+// write permission is refused with EACCES.  Empty data: nothing.  Throws
+// std::system_error.
 void SaveStringToFile(std::string_view data, const std::filesystem::path& file);
 
 // Non-empty data: creates `folder` with its missing parents, makes it current
 // and writes the data to folder + fileName (plain concatenation: the folder
-// ends with '/').  Empty data: nothing.  Throws std::system_error.
+// ends with '/') as SaveStringToFile does.  Empty data: nothing.  Throws
+// std::system_error.
 void SaveStringToFolderFile(std::string_view data, std::string_view fileName, const std::string& folder);
+
+// Gives `file` exactly `data` without ever opening what is at that name: the
+// bytes go to a new file in the same folder, which is then renamed over the
+// name.  A symbolic link there is replaced, never written through; a failed
+// write leaves the old file whole.  An existing regular file keeps its
+// permission bits; with `executable`, execute bits are added wherever read
+// bits are.  Anything but a regular file or a link at the name is refused.
+// Throws std::system_error.
+void ReplaceFile(const std::filesystem::path& file, std::string_view data, bool executable);
 
 // Reads a file whole.  Throws std::system_error when it cannot be read.
 void LoadFileToString(const std::filesystem::path& file, std::string& data);

@@ -1,10 +1,6 @@
 #include "icon_changer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <vector>
 
@@ -159,10 +155,13 @@ bool changeIconInImage(std::string& file, std::string_view groupName, std::strin
     }
     table.entries.push_back({kRtGroupIcon, group, kLanguageNeutral, buildGroupDirectory(*images, *ids)});
 
+    // The change is made on a copy: a file that refuses a later step (the
+    // table no longer found where the headers say) stays as it was.
     const std::string contents = padToOldSize(serializeResourceTable(table), located->section.size);
-    if (!replaceSectionContents(file, located->section, contents)) return false;
-    // note: the section now holds a well-formed table, so the checksum always finds it.
-    return updateResourceChecksum(file);
+    auto changed = withSectionContents(file, located->section, contents);
+    if (!changed || !updateResourceChecksum(*changed)) return false;
+    file = std::move(*changed);
+    return true;
 }
 
 bool ChangeIcon(const std::filesystem::path& exe, std::string_view groupName,
@@ -172,24 +171,10 @@ bool ChangeIcon(const std::filesystem::path& exe, std::string_view groupName,
     if (!readFile(exe, file) || !readFile(ico, icoBytes)) return false;
     if (!changeIconInImage(file, groupName, icoBytes)) return false;
 
-    // Commit: a sibling temporary file with the executable's mode, renamed over it.
-    struct stat st {};
-    if (::stat(exe.c_str(), &st) != 0) return false;
-    std::filesystem::path temp = exe;
-    temp += ".fardel-icon~";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(file.data(), static_cast<std::streamsize>(file.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return false;
-        }
-    }
-    if (::chmod(temp.c_str(), st.st_mode & 07777) != 0 || ::rename(temp.c_str(), exe.c_str()) != 0) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
+    // Commit: a new file beside the executable takes its name and its mode.
+    try {
+        ReplaceFile(exe, file, false);
+    } catch (const std::system_error&) {
         return false;
     }
     return true;

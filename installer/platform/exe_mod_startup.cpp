@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "exe_mod.h"
 #include "payload.h"
@@ -21,11 +22,75 @@ bool fileExists(const std::filesystem::path& file)
     return std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found && !ec;
 }
 
+// Only a regular file or a symbolic link (the link itself) is ever replaced
+// or deleted here; a missing name counts as one.
+bool isFileOrLink(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const auto type = std::filesystem::symlink_status(file, ec).type();
+    return type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink ||
+           type == std::filesystem::file_type::not_found;
+}
+
 void clearReadOnly(const std::filesystem::path& file)
 {
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0)
+    if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
         ::chmod(file.c_str(), (st.st_mode & 07777) | S_IWUSR);
+}
+
+std::string reasonOf(const std::exception& e)
+{
+    if (const auto* sys = dynamic_cast<const std::system_error*>(&e)) return sys->code().message();
+    return e.what();
+}
+
+void report(const ExeModContext& context, const std::string& text)
+{
+    if (context.report) context.report(text);
+}
+
+// Relocation off read-only media: the copy in the home folder is started
+// (written first when missing).
+void relocate(const ExeModContext& context)
+{
+    const auto name = context.executable.filename();
+    const auto target = context.home / name / name;
+    try {
+        if (!fileExists(target)) {
+            std::filesystem::create_directory(context.home / name);
+            WriteExeImage(target);
+        }
+    } catch (const std::exception& e) {
+        report(context, "Cannot copy the program to " + target.string() + ":\n" + reasonOf(e));
+        return;
+    }
+    if (!context.start(target, {})) report(context, "Cannot start " + target.string() + ".");
+}
+
+// Copy side of a replacement: the program at `target` becomes this one and is
+// restarted.  The new copy is written beside it and renamed into place, so the
+// old program is replaced only by a whole new one.
+void replace(const ExeModContext& context, const std::filesystem::path& target)
+{
+    if (!isFileOrLink(target)) {
+        report(context, "Cannot replace " + target.string() + ":\nit is not a program file.");
+        return;
+    }
+    try {
+        ReadExeImage();
+        if (ExeImage.empty()) {
+            report(context, "Cannot replace " + target.string() + ":\nthe new copy is empty.");
+            return;
+        }
+        clearReadOnly(target);
+        SaveStringToFile(ExeImage.view(), target);
+    } catch (const std::exception& e) {
+        report(context, "Cannot replace " + target.string() + ":\n" + reasonOf(e));
+        return;
+    }
+    if (!context.start(target, {std::string(kRestartArgument)}))
+        report(context, "Cannot start " + target.string() + ".");
 }
 
 }  // namespace
@@ -47,6 +112,7 @@ ExeModContext currentExeModContext(int argc, char** argv)
 
 bool deleteWithRetries(const std::filesystem::path& file, int tries)
 {
+    if (!isFileOrLink(file)) return false;
     for (int i = 0; i < tries; ++i) {
         if (!fileExists(file)) return true;
         std::error_code ec;
@@ -60,7 +126,8 @@ bool deleteWithRetries(const std::filesystem::path& file, int tries)
 bool InitializeExeMod(const ExeModContext& context)
 {
     SetExecutablePath(context.executable);
-    std::filesystem::current_path(context.executable.parent_path());
+    std::error_code ec;
+    std::filesystem::current_path(context.executable.parent_path(), ec);
     bool endProgram = false;
 
     // Relocation: a file without write permission gets it; when the medium
@@ -68,13 +135,7 @@ bool InitializeExeMod(const ExeModContext& context)
     struct stat st {};
     if (::stat(context.executable.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
         if (context.makeWritable(context.executable) == EROFS) {
-            const auto name = context.executable.filename();
-            const auto target = context.home / name / name;
-            if (!fileExists(target)) {
-                std::filesystem::create_directory(context.home / name);
-                WriteExeImage(target);
-            }
-            context.start(target, {});
+            relocate(context);
             endProgram = true;
         }
     }
@@ -89,11 +150,7 @@ bool InitializeExeMod(const ExeModContext& context)
     // note: without an argument (or with "deltemp") there is nothing to replace.
     if (upperAscii(context.executable.filename().string()) == upperAscii(kReplacementName) &&
         !first.empty() && first != kRestartArgument) {
-        ReadExeImage();
-        if (deleteWithRetries(first, context.deleteTries)) {
-            SaveStringToFile(ExeImage.view(), first);
-            context.start(first, {std::string(kRestartArgument)});
-        }
+        replace(context, first);
         endProgram = true;
     }
     return endProgram;

@@ -19,14 +19,20 @@ struct ExeModContext {
     // (EROFS marks read-only media).
     std::function<int(const std::filesystem::path&)> makeWritable;
     int deleteTries = 300;  // each retry waits 10 ms
+    // Shows a start-up failure to the user (the program then ends); unset, the
+    // failure is only returned.
+    std::function<void(const std::string&)> report;
 };
 
 // The context of this process: /proc/self/exe, argv, $HOME, StartDetached, chmod.
 ExeModContext currentExeModContext(int argc, char** argv);
 
 // Runs the start-up step.  Returns true when the program must end once its
-// windows exist (a relocated copy or the replaced program was started).
-// note: file errors of the relocation and replacement writes propagate.
+// windows exist (a relocated copy or the replaced program was started, or a
+// step failed).  A step that fails (a file error of the relocation or of the
+// replacement, or a replacement target that is no file) is handed to
+// `context.report` with a message naming the file and the reason; nothing is
+// thrown.
 bool InitializeExeMod(const ExeModContext& context);
 
 // Deletes `file`, retrying every 10 ms (clearing its read-only mode) until it

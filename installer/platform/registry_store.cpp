@@ -75,6 +75,13 @@ std::string_view trimEnd(std::string_view s)
     return s;
 }
 
+// A key path the text form can hold: a line break would end its "[...]"
+// line, a NUL its name.
+bool storablePath(std::string_view path)
+{
+    return path.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
 bool isUnder(std::string_view path, std::string_view parent)
 {
     if (parent.empty()) return true;
@@ -125,14 +132,16 @@ std::optional<RegistryHive> RegistryHive::parse(RootKey root, std::string_view t
     const std::string rootName(rootKeyName(root));
     bool sawHeader = false;
     Key* current = nullptr;
-    std::string pending;  // a value line continued with a trailing backslash
+    std::string pending;                // a value line continued with a trailing backslash
+    std::vector<std::string> comments;  // ";" lines waiting for what follows them
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t eol = std::min(text.find('\n', pos), text.size());
         std::string_view line = trimEnd(text.substr(pos, eol - pos));
         pos = eol + 1;
         std::string joined;
-        if (!pending.empty() || (!line.empty() && line.back() == '\\' && line.front() != '[')) {
+        const bool isComment = pending.empty() && !line.empty() && line.front() == ';';
+        if (!pending.empty() || (!line.empty() && line.back() == '\\' && line.front() != '[' && !isComment)) {
             // Continuation lines of hex values join into one.
             std::string_view piece = line;
             while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
@@ -154,7 +163,11 @@ std::optional<RegistryHive> RegistryHive::parse(RootKey root, std::string_view t
             sawHeader = true;
             continue;
         }
-        if (line.empty() || line.front() == ';') continue;
+        if (line.empty()) continue;
+        if (isComment) {
+            comments.emplace_back(line);
+            continue;
+        }
         if (line.front() == '[') {
             if (line.back() != ']') return std::nullopt;
             std::string_view path = line.substr(1, line.size() - 2);
@@ -164,8 +177,11 @@ std::optional<RegistryHive> RegistryHive::parse(RootKey root, std::string_view t
                 if (path.front() != '\\') return std::nullopt;
                 path.remove_prefix(1);
             }
+            if (!storablePath(path)) return std::nullopt;
             hive.createKey(path);
             current = hive.find(path);
+            current->comments.insert(current->comments.end(), comments.begin(), comments.end());
+            comments.clear();
             continue;
         }
         if (current == nullptr) return std::nullopt;
@@ -184,11 +200,16 @@ std::optional<RegistryHive> RegistryHive::parse(RootKey root, std::string_view t
                                [&](const Value& v) { return equalsIgnoringCase(v.name, name); });
         if (it != values.end()) {
             it->raw = line;
+            it->comments.insert(it->comments.end(), comments.begin(), comments.end());
         } else {
-            values.push_back({name, std::string(line)});
+            values.push_back({name, std::string(line), comments});
         }
+        comments.clear();
     }
+    // A continuation cut off by the end of the file: the file is damaged.
+    if (!pending.empty()) return std::nullopt;
     if (!sawHeader && !text.empty()) return std::nullopt;
+    hive.trailingComments_ = std::move(comments);
     return hive;
 }
 
@@ -196,17 +217,23 @@ std::string RegistryHive::serialize() const
 {
     std::string out(kHeader);
     out += "\r\n\r\n";
+    auto putComments = [&out](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) out += line + "\r\n";
+    };
     for (const Key& key : keys_) {
+        putComments(key.comments);
         out += '[';
         out += rootKeyName(root_);
         if (!key.path.empty()) out += '\\' + key.path;
         out += "]\r\n";
         for (const Value& value : key.values) {
+            putComments(value.comments);
             out += value.name.empty() ? std::string("@") : quote(value.name);
             out += '=' + value.raw + "\r\n";
         }
         out += "\r\n";
     }
+    putComments(trailingComments_);
     return out;
 }
 
@@ -257,7 +284,10 @@ bool RegistryHive::hasKey(std::string_view path) const
 
 void RegistryHive::createKey(std::string_view path)
 {
-    if (find(path) == nullptr) keys_.push_back({std::string(path), {}});
+    if (!storablePath(path))
+        throw RegistryError(std::string(rootKeyName(root_)) +
+                            ": a key name with a line break cannot be stored");
+    if (find(path) == nullptr) keys_.push_back({std::string(path), {}, {}});
 }
 
 bool RegistryHive::deleteKeyTree(std::string_view path)
@@ -289,7 +319,7 @@ void RegistryHive::writeString(std::string_view path, std::string_view name, std
             return;
         }
     }
-    key->values.push_back({std::string(name), quote(value)});
+    key->values.push_back({std::string(name), quote(value), {}});
 }
 
 }  // namespace fardel

@@ -38,17 +38,21 @@ public:
     struct Value {
         std::string name;  // "" is the key's default value ("@")
         std::string raw;   // right-hand side as in the file: "\"text\"", dword:..., hex:...
+        std::vector<std::string> comments = {};  // ";" lines just above the value
     };
     struct Key {
         std::string path;  // below the root, "\"-separated; "" is the root itself
         std::vector<Value> values;
+        std::vector<std::string> comments = {};  // ";" lines just above the key
     };
 
     explicit RegistryHive(RootKey root) : root_(root) {}
 
     // Loads the root's file (a missing file is an empty hive).  Throws RegistryError.
     static RegistryHive load(RootKey root);
-    // Parses REGEDIT4 text; nothing when malformed.
+    // Parses REGEDIT4 text; nothing when malformed (a hex value whose "\"
+    // continuation runs into the end of the text included).  Comment lines are
+    // kept and written back above what follows them.
     static std::optional<RegistryHive> parse(RootKey root, std::string_view text);
     // The REGEDIT4 text (CR LF lines).
     std::string serialize() const;
@@ -56,13 +60,14 @@ public:
     void save() const;
 
     bool hasKey(std::string_view path) const;
-    // Creates the key when missing.
+    // Creates the key when missing.  Throws RegistryError for a path with a
+    // line break or a NUL, which the text form cannot hold.
     void createKey(std::string_view path);
     // Removes the key and every key below it; false when there was none.
     bool deleteKeyTree(std::string_view path);
     // A string value; nothing when the key, the value, or its string form is missing.
     std::optional<std::string> readString(std::string_view path, std::string_view name) const;
-    // Sets a string value, creating the key.
+    // Sets a string value, creating the key (see createKey).
     void writeString(std::string_view path, std::string_view name, std::string_view value);
 
     const std::vector<Key>& keys() const { return keys_; }
@@ -73,6 +78,7 @@ private:
 
     RootKey root_;
     std::vector<Key> keys_;
+    std::vector<std::string> trailingComments_;  // ";" lines behind the last value
 };
 
 }  // namespace fardel

@@ -122,7 +122,7 @@ void UiServices::progressStart(const std::string& caption, int steps)
     // until the display server maps it: wait for that (briefly, and without
     // user input, so no handler runs in the middle of the build), or every
     // repaint of the build would be lost.
-    const QDeadlineTimer deadline(500);
+    const QDeadlineTimer deadline(mapWaitMs_);
     while (cria_->windowHandle() && !cria_->windowHandle()->isExposed() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     showNow(*cria_);

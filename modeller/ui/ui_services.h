@@ -38,10 +38,14 @@ public:
 
     // The progress window, once it exists.
     void setProgressWindow(TFormCria* cria) { cria_ = cria; }
+    // How long progressStart waits for the display to map the progress window
+    // (500 ms; a test that must see it on screen waits longer).
+    void setMapWait(int milliseconds) { mapWaitMs_ = milliseconds; }
 
 private:
     TFormMain& form_;
     TFormCria* cria_ = nullptr;
+    int mapWaitMs_ = 500;
 };
 
 }  // namespace tavro

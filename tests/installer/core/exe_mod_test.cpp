@@ -121,6 +121,47 @@ TEST_F(ExeModTest, ExtractRefusesNamesThatLeaveTheFolder)
     EXPECT_TRUE(ExtractBlockToFolder("YourFile0", "..dots.txt", target));
 }
 
+// A link planted at a payload file's name (or at the name a program is
+// written to) is replaced by the new file, never written through.
+TEST_F(ExeModTest, WritesReplaceLinksInsteadOfFollowingThem)
+{
+    AppendStringBlock("YourFile0", "payload");
+    const auto outside = folder_.write("outside.txt", "keep me");
+    const std::string target = (folder_.path() / "inside").string() + "/";
+    std::filesystem::create_directory(target);
+    std::filesystem::create_symlink(outside, target + "readme.txt");
+    std::filesystem::create_symlink(outside, folder_.file("uninstall"));
+    std::filesystem::create_symlink(folder_.file("absent.txt"), target + "dangling.txt");
+
+    EXPECT_TRUE(ExtractBlockToFolder("YourFile0", "readme.txt", target));
+    EXPECT_TRUE(ExtractBlockToFolder("YourFile0", "dangling.txt", target));
+    WriteExeImage(folder_.file("uninstall"));
+    EXPECT_EQ(test::readFile(outside), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("absent.txt")));
+    for (const auto& written : {std::filesystem::path(target + "readme.txt"),
+                                std::filesystem::path(target + "dangling.txt"), folder_.file("uninstall")}) {
+        SCOPED_TRACE(written);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(written)));
+    }
+    EXPECT_EQ(test::readFile(target + "readme.txt"), "payload");
+    EXPECT_EQ(test::readFile(folder_.file("uninstall")), ExeImage.view());
+    // No temporary file is left beside them.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target), {}), 2);
+}
+
+// Replacing a file keeps its permission bits; a folder at the name is refused.
+TEST_F(ExeModTest, ReplacingKeepsTheModeAndRefusesFolders)
+{
+    const auto script = folder_.write("script.txt", "old");
+    std::filesystem::permissions(script, std::filesystem::perms(0640));
+    SaveStringToFile("new", script);
+    EXPECT_EQ(test::readFile(script), "new");
+    EXPECT_EQ(std::filesystem::status(script).permissions(), std::filesystem::perms(0640));
+    std::filesystem::create_directory(folder_.file("folder"));
+    EXPECT_THROW(SaveStringToFile("x", folder_.file("folder")), std::system_error);
+    EXPECT_TRUE(std::filesystem::is_directory(folder_.file("folder")));
+}
+
 TEST_F(ExeModTest, LoadingAMissingFileRaises)
 {
     std::string data;

@@ -194,6 +194,8 @@ TEST(ChangeIcon, RefusesBadInputAndLeavesTheFileAlone)
 {
     const std::string ico = buildIco(images(1, 'a'));
     const std::string elf = test::makeElf(serializeResourceTable(groupTable(1, 50, 0)));
+    std::string nobitsNames = elf;
+    writeLe(nobitsNames, readU64(elf, 40) + 4 * 64 + 4, 8, 4);  // section 4's type
     struct Case {
         const char* name;
         std::string file;
@@ -203,6 +205,9 @@ TEST(ChangeIcon, RefusesBadInputAndLeavesTheFileAlone)
         {"no resource table", test::makeElf("not a table at all"), ico},
         {"unreadable icon", elf, "not an icon"},
         {"empty icon", elf, ""},
+        // The section names' table behind ".rsrc" is NOBITS, so it does not
+        // move with the rest: the new table would no longer be found.
+        {"names table of type NOBITS", nobitsNames, buildIco(images(4, 'b'))},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +222,23 @@ TEST(ChangeIcon, RefusesBadInputAndLeavesTheFileAlone)
     EXPECT_EQ(test::readFile(exe), elf);
     EXPECT_FALSE(ChangeIcon(folder.file("missing"), "MAINICON", folder.write("a.ico", ico)));
     EXPECT_FALSE(std::filesystem::exists(folder.file("missing")));
+}
+
+// ChangeIcon writes the new executable beside the old one; a link planted at
+// any name there is never written through, and the executable keeps its mode.
+TEST(ChangeIcon, NeverWritesThroughALinkBesideTheExecutable)
+{
+    test::TempFolder folder;
+    const std::string elf = test::makeElf(serializeResourceTable(groupTable(1, 50, 0)));
+    const auto exe = folder.write("setup", elf);
+    std::filesystem::permissions(exe, std::filesystem::perms(0751));
+    const auto outside = folder.write("outside", "keep me");
+    std::filesystem::create_symlink(outside, folder.file("setup.fardel-icon~"));
+    ASSERT_TRUE(ChangeIcon(exe, "MAINICON", folder.write("a.ico", buildIco(images(2, 'a')))));
+    EXPECT_EQ(test::readFile(outside), "keep me");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(exe)));
+    EXPECT_EQ(groupIds(tableOf(test::readFile(exe)), 0).size(), 2u);
+    EXPECT_EQ(std::filesystem::status(exe).permissions(), std::filesystem::perms(0751));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // before and after their icon is changed.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,9 +32,22 @@ std::string runAndCapture(const std::filesystem::path& program)
     return out;
 }
 
-// Starts a GUI program with the offscreen platform and tells whether it is
-// still running (it reached its message loop without failing) after `wait`.
-bool staysRunning(const std::filesystem::path& program, std::chrono::milliseconds wait)
+// The first number of /proc/<pid>/syscall: the system call the process is
+// blocked in; -1 when it runs or cannot be read.
+long blockedSyscall(pid_t pid)
+{
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/syscall").c_str(), "r");
+    if (f == nullptr) return -1;
+    long number = -1;
+    if (std::fscanf(f, "%ld", &number) != 1) number = -1;
+    std::fclose(f);
+    return number;
+}
+
+// Starts a GUI program with the offscreen platform and tells whether it gets
+// to wait in its message loop (blocked in poll or ppoll with nothing to do)
+// rather than ending first.  The program is stopped afterwards.
+bool reachesItsMessageLoop(const std::filesystem::path& program)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -41,15 +55,20 @@ bool staysRunning(const std::filesystem::path& program, std::chrono::millisecond
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    const auto deadline = std::chrono::steady_clock::now() + wait;
     int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
+    // note: the bound only keeps a hung program from hanging the test; on a
+    // healthy machine the loop is reached long before it.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    bool waiting = false;
+    while (!waiting && std::chrono::steady_clock::now() < guard) {
         if (::waitpid(pid, &status, WNOHANG) == pid) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const long call = blockedSyscall(pid);
+        waiting = call == SYS_poll || call == SYS_ppoll;
+        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ::kill(pid, SIGTERM);
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
-    return true;
+    return waiting;
 }
 
 std::vector<std::uint16_t> neutralGroupIds(std::string_view file)
@@ -96,7 +115,7 @@ TEST(Program, FardelStartsWithATemporaryHome)
     test::TempFolder folder;
     const auto copy = folder.file("Fardel");
     std::filesystem::copy_file(FARDEL_BIN, copy);
-    EXPECT_TRUE(staysRunning(copy, std::chrono::milliseconds(1500)));
+    EXPECT_TRUE(reachesItsMessageLoop(copy));
 }
 
 // The probe prints its own RunMode byte: after the change it still starts,
@@ -151,7 +170,7 @@ TEST(Program, ChangedFardelStillStarts)
     const auto ico = folder.write("project.ico", buildIco({image, image}));
     ASSERT_TRUE(ChangeIcon(copy, "MAINICON", ico));
     EXPECT_EQ(neutralGroupIds(test::readFile(copy)).size(), 2u);
-    EXPECT_TRUE(staysRunning(copy, std::chrono::milliseconds(1500)));
+    EXPECT_TRUE(reachesItsMessageLoop(copy));
 }
 
 }  // namespace

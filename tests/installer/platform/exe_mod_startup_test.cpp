@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "exe_mod.h"
 #include "exe_mod_startup.h"
@@ -49,12 +50,14 @@ protected:
             return 0;
         };
         c.deleteTries = 5;
+        c.report = [this](const std::string& text) { reports_.push_back(text); };
         return c;
     }
 
     test::KeepCurrentFolder keep_;
     test::TempFolder programs_, home_;
     std::vector<Started> started_;
+    std::vector<std::string> reports_;
 };
 
 TEST_F(StartupTest, MakesTheProgramFolderCurrent)
@@ -124,6 +127,86 @@ TEST_F(StartupTest, ReplacementOverwritesTheProgramAndRestartsIt)
     EXPECT_EQ(started_[0].arguments, std::vector<std::string>{"deltemp"});
 }
 
+// A file error of a start-up step is reported and ends the program; nothing
+// is thrown, nothing is started, nothing of the user's is touched.
+TEST_F(StartupTest, RelocationOntoAPlainFileIsReported)
+{
+    const auto planted = home_.write("Setup", "my notes");
+    auto c = context("Setup", {}, EROFS);
+    std::filesystem::permissions(c.executable,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_TRUE(InitializeExeMod(c));
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_NE(reports_[0].find((planted / "Setup").string()), std::string::npos) << reports_[0];
+    EXPECT_EQ(test::readFile(planted), "my notes");
+    EXPECT_TRUE(started_.empty());
+}
+
+TEST_F(StartupTest, ReplacementTargetsThatAreNoFileAreReported)
+{
+    std::filesystem::create_directory(programs_.file("empty folder"));
+    struct Case {
+        const char* name;
+        std::filesystem::path target;
+    } cases[] = {
+        {"a path in a missing folder", programs_.path() / "missing" / "Fardel"},
+        {"an empty folder", programs_.file("empty folder")},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        reports_.clear();
+        ExeImage.assign({});
+        EXPECT_TRUE(InitializeExeMod(context("temp0a0.exe", {t.target.string()})));
+        ASSERT_EQ(reports_.size(), 1u);
+        EXPECT_NE(reports_[0].find(t.target.string()), std::string::npos) << reports_[0];
+        EXPECT_TRUE(started_.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(programs_.path() / "missing"));
+    EXPECT_TRUE(std::filesystem::is_directory(programs_.file("empty folder")));
+}
+
+// The old program is replaced only by a whole new one: an empty copy (nothing
+// to write) leaves it as it was.
+TEST_F(StartupTest, FailedReplacementKeepsTheOldProgram)
+{
+    const auto old = programs_.write("Fardel", "old program");
+    auto c = context("temp0a0.exe", {old.string()});
+    test::writeFile(c.executable, "");
+    EXPECT_TRUE(InitializeExeMod(c));
+    EXPECT_EQ(test::readFile(old), "old program");
+    EXPECT_EQ(reports_.size(), 1u);
+    EXPECT_TRUE(started_.empty());
+}
+
+// A link given as the target is itself replaced; the file it names is not touched.
+TEST_F(StartupTest, ReplacementReplacesALinkItself)
+{
+    const auto elsewhere = home_.write("elsewhere", "not mine to change");
+    const auto link = programs_.path() / "Fardel";
+    std::filesystem::create_symlink(elsewhere, link);
+    EXPECT_TRUE(InitializeExeMod(context("temp0a0.exe", {link.string()})));
+    EXPECT_EQ(test::readFile(elsewhere), "not mine to change");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link)));
+    EXPECT_EQ(test::readFile(link),
+              "\x7f"
+              "ELF program bytes");
+    EXPECT_EQ(started_.size(), 1u);
+    EXPECT_TRUE(reports_.empty());
+}
+
+// Relocation with a HOME that is not absolute would land in the current
+// folder: such a HOME counts as unset.
+TEST_F(StartupTest, RelativeHomeCountsAsUnset)
+{
+    const std::string saved = std::getenv("HOME");
+    ::setenv("HOME", "relative/home", 1);
+    char name[] = "Fardel";
+    char* argv[] = {name, nullptr};
+    const auto home = currentExeModContext(1, argv).home;
+    ::setenv("HOME", saved.c_str(), 1);
+    EXPECT_TRUE(home.is_absolute()) << home;
+}
+
 // The retry loops are bounded: a target that cannot be deleted ends them.
 TEST_F(StartupTest, UndeletableTargetEndsTheRetries)
 {
@@ -135,6 +218,7 @@ TEST_F(StartupTest, UndeletableTargetEndsTheRetries)
     EXPECT_TRUE(InitializeExeMod(c));
     EXPECT_TRUE(std::filesystem::is_directory(stubborn / "content"));
     EXPECT_TRUE(started_.empty());
+    EXPECT_EQ(reports_.size(), 1u);
     // Without an argument there is nothing to replace.
     EXPECT_FALSE(InitializeExeMod(context("temp0a0.exe", {})));
 }
@@ -152,7 +236,8 @@ TEST(StartDetached, RunsTheProgramAndReportsFailures)
     test::TempFolder folder;
     const auto mark = folder.file("started");
     EXPECT_TRUE(StartDetached("/bin/sh", {"-c", "echo yes > '" + mark.string() + "'"}));
-    for (int i = 0; i < 200 && test::readFile(mark).empty(); ++i) Delay(10);
+    // Waits for the mark (a hung start fails the test by its time limit).
+    while (test::readFile(mark) != "yes\n") Delay(10);
     EXPECT_EQ(test::readFile(mark), "yes\n");
     EXPECT_FALSE(StartDetached(folder.file("no-such-program"), {}));
 }

@@ -126,6 +126,58 @@ TEST_F(ShellTest, DamagedStoreIsLeftAlone)
     EXPECT_THROW(RegisterFileType("*.dat", "FileX", "X File", "/opt/x"), RegistryError);
 }
 
+// A name with a line break cannot be held by the text form: it is refused,
+// and the store reads back everything written before and after.
+TEST_F(ShellTest, LineBreaksInKeyNamesAreRefused)
+{
+    const std::string guid = NewGuidString();
+    ASSERT_TRUE(RegisterUninstall(guid, "Tavro 4.0", "/opt/Tavro/Uninstall0.exe"));
+    EXPECT_FALSE(RegisterUninstall("{A}\n[HKEY_LOCAL_MACHINE\\Evil]", "x", "y"));
+    EXPECT_FALSE(RegisterUninstall("{A}\r", "x", "y"));
+    EXPECT_THROW(RegisterFileType("*.da\nt", "FileX", "X File", "/opt/x"), RegistryError);
+    EXPECT_THROW(RegisterFileType("*.dat", "File\nX", "X File", "/opt/x"), RegistryError);
+    RegistryHive hive(RootKey::CurrentUser);
+    EXPECT_THROW(hive.createKey("a\nb"), RegistryError);
+    EXPECT_FALSE(hive.hasKey("a\nb"));
+
+    // Values and value names keep their line breaks.
+    RegisterFileType("*.dat", "FileX", "two\nlines", "/opt/x");
+    EXPECT_EQ(RegistryHive::load(RootKey::ClassesRoot).readString("FileX", ""), "two\nlines");
+    const std::string other = NewGuidString();
+    ASSERT_TRUE(RegisterUninstall(other, "line\r\nbreak", "/opt/Other/Uninstall0.exe"));
+    const RegistryHive back = RegistryHive::load(RootKey::LocalMachine);
+    EXPECT_EQ(back.readString(std::string(kUninstallKey) + "\\" + guid, "DisplayName"), "Tavro 4.0");
+    EXPECT_EQ(back.readString(std::string(kUninstallKey) + "\\" + other, "DisplayName"), "line\r\nbreak");
+    EXPECT_EQ(back.keys().size(), 2u);
+}
+
+// Comment lines survive a write; a value cut off in its continuation marks
+// the file as damaged, and it is then left alone.
+TEST_F(ShellTest, CommentsAreKeptAndCutContinuationsAreDamage)
+{
+    std::filesystem::create_directories(registryFolder());
+    const auto file = registryFolder() / "HKEY_LOCAL_MACHINE.reg";
+    test::writeFile(file,
+                    "REGEDIT4\r\n\r\n; kept by the administrator\r\n[HKEY_LOCAL_MACHINE\\Keep]\r\n"
+                    "; about the value \\\r\n\"V\"=\"1\"\r\n\r\n; the end\r\n");
+    ASSERT_TRUE(RegisterUninstall(NewGuidString(), "x", "y"));
+    const std::string text = storeText(RootKey::LocalMachine);
+    EXPECT_NE(
+        text.find("; kept by the administrator\r\n[HKEY_LOCAL_MACHINE\\Keep]\r\n; about the value \\\r\n"
+                  "\"V\"=\"1\"\r\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("; the end\r\n"), std::string::npos) << text;
+    EXPECT_EQ(RegistryHive::load(RootKey::LocalMachine).readString("Keep", "V"), "1");
+
+    const std::string cut = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\K]\r\n\"Bin\"=hex:01,02,\\\r\n  03,\\\r\n";
+    EXPECT_FALSE(RegistryHive::parse(RootKey::LocalMachine, cut).has_value());
+    test::writeFile(file, cut);
+    EXPECT_THROW(RegistryHive::load(RootKey::LocalMachine), RegistryError);
+    EXPECT_FALSE(RegisterUninstall(NewGuidString(), "x", "y"));
+    EXPECT_EQ(test::readFile(file), cut);
+}
+
 TEST_F(ShellTest, ShellFoldersDefaultToXdgFoldersAndAreStored)
 {
     const auto home = homeFolder();

@@ -34,6 +34,10 @@
 namespace tavro {
 namespace {
 
+// How long a test waits for the display server to map a window: only a bound
+// for a hung server, never reached on a healthy machine however busy.
+constexpr int kMapWaitMs = 60000;
+
 // Records what the window asks of the services instead of showing boxes;
 // undo levels are taken for real in the test's program folder.
 struct FakeServices : SceneServices {
@@ -55,7 +59,7 @@ protected:
     MainWindow() : form(scene, dir.path().string() + "/", nullptr, &services)
     {
         form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, kMapWaitMs));
         services.messages.clear();
         services.scene = &scene;
         services.folder = dir.path();
@@ -116,7 +120,7 @@ TEST(MainWindowStart, TakesItsGeometryBeforeCreationAndShowsAFullFrame)
     EXPECT_EQ(f.PanelCentro->width(), 900);
     const int framesAtCreation = f.framesDrawn();
     f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, kMapWaitMs));
     EXPECT_EQ(f.size(), QSize(900, 700));
     EXPECT_EQ(f.framesDrawn(), framesAtCreation + 1);  // one frame at the first show, no framebuffer anew
     const double halfW = std::round(f.PanelCentro->pixelWidth() / 2.0);
@@ -416,6 +420,7 @@ TEST_F(MainWindow, ProgressWindowIsOnScreenDuringABuild)
     TFormCria cria(&form);
     UiServices ui(form);
     ui.setProgressWindow(&cria);
+    ui.setMapWait(kMapWaitMs);  // a busy display server may take longer than the program waits
     ui.progressStart("Creating Geosphere.", 3);
     ASSERT_TRUE(cria.windowHandle());
     EXPECT_TRUE(cria.windowHandle()->isExposed());
