@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Packing and extracting 200 files of 1 MB: makeself and cat beside our
-# payload benchmark (build/bench/payload_bench) on the same files; prints
-# medians and ratios.
+# payload benchmark (build/bench/payload_bench), the builder's whole compile
+# (build/bench/compile_bench) and the setup's whole installation
+# (build/bench/install_bench) on the same files; prints medians and ratios.
 #   bash bench/installer/compare_makeself.sh [rounds]      (default 5)
-# Needs build/bench/payload_bench (cmake --build build --target payload_bench).
+# Needs the three benchmark programs (a default build makes them).
 #
 # Like for like: our payload carries no checksum and no compression, so the
 # makeself row that counts is "--nocomp --nocrc --nomd5" (its archive then
@@ -23,8 +24,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-5}
-bench=build/bench/payload_bench
-[ -x "$bench" ] || { echo "build $bench first"; exit 1; }
+for program in payload_bench compile_bench install_bench; do
+  [ -x "build/bench/$program" ] || { echo "build build/bench/$program first"; exit 1; }
+done
 command -v makeself >/dev/null || { echo "makeself is missing (scripts/setup.sh)"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/fardel-compare-XXXXXX")
@@ -45,10 +47,10 @@ time_ms() {
   echo $(( (t1 - t0) / 1000000 ))
 }
 
-# ours_ms <benchmark>: one timed iteration of our benchmark, in ms (its
-# preparation, such as writing the setup to extract from, is not timed).
+# ours_ms <program> <benchmark>: one timed iteration of our benchmark, in ms
+# (its preparation, such as writing the setup to extract from, is not timed).
 ours_ms() {
-  FARDEL_BENCH_FILES="$work/files" "$bench" --benchmark_filter="$1" --benchmark_min_time=0.001 \
+  FARDEL_BENCH_FILES="$work/files" "build/bench/$1" --benchmark_filter="^$2\$" --benchmark_min_time=0.001 \
     --benchmark_format=json 2>/dev/null |
     python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(b["real_time"]*{"ms":1,"us":1e-3,"ns":1e-6,"s":1e3}[b["time_unit"]])'
 }
@@ -73,15 +75,25 @@ for _ in $(seq "$runs"); do
   uc=$(time_ms fresh_out unpack)
   c=$(time_ms fresh_cat concat)
   fresh_cat; fresh_pkg; fresh_out
-  oc=$(ours_ms BM_CompileAppendAndWrite)
-  oe=$(ours_ms BM_ExtractAllToFolder)
-  echo "$p $u $pc $uc $c $oc $oe" >> "$rounds"
+  oc=$(ours_ms payload_bench BM_CompileAppendAndWrite)
+  oe=$(ours_ms payload_bench BM_ExtractAllToFolder)
+  ob=$(ours_ms compile_bench BM_CompileSetup)
+  oi=$(ours_ms install_bench BM_InstallSetup)
+  echo "$p $u $pc $uc $c $oc $oe $ob $oi" >> "$rounds"
 done
 
-python3 - "$rounds" <<'PY'
-import statistics, sys
+# Peak resident memory of one compile and one installation, against the payload.
+FARDEL_BENCH_FILES="$work/files" build/bench/compile_bench --benchmark_filter='^BM_CompileSetup$' \
+  --benchmark_min_time=0.001 --benchmark_format=json 2>/dev/null > "$work/compile.json"
+FARDEL_BENCH_FILES="$work/files" build/bench/install_bench --benchmark_filter='^BM_InstallPeakMemory$' \
+  --benchmark_format=json 2>/dev/null > "$work/install.json"
+
+python3 - "$rounds" "$work/compile.json" "$work/install.json" <<'PY'
+import json, statistics, sys
 rows = [list(map(float, line.split())) for line in open(sys.argv[1])]
-pack, unpack, pack_ck, unpack_ck, cat, comp, extr = (statistics.median(col) for col in zip(*rows))
+pack, unpack, pack_ck, unpack_ck, cat, comp, extr, build, inst = (statistics.median(col) for col in zip(*rows))
+compile_peak = json.load(open(sys.argv[2]))["benchmarks"][0]
+install_peak = json.load(open(sys.argv[3]))["benchmarks"][0]
 print(f"medians of {len(rows)} rounds, 200 files x 1 MB, fresh outputs (noisy: shared machine)")
 print(f"  pack     Fardel {comp:7.1f} ms | like for like: makeself --nocomp --nocrc --nomd5 {pack:6.0f} ms"
       f"  ratio {comp/pack:.3f} (target <= 0.5) | cat {cat:5.0f} ms  ratio {comp/cat:.2f}")
@@ -89,6 +101,13 @@ print(f"  extract  Fardel {extr:7.1f} ms | like for like: makeself archive witho
       f"  ratio {extr/unpack:.3f} (target <= 0.5)")
 print(f"  for information, makeself --nocomp with its default CRC and MD5:"
       f" pack {pack_ck:.0f} ms (ratio {comp/pack_ck:.3f}), extract {unpack_ck:.0f} ms (ratio {extr/unpack_ck:.3f})")
+print(f"  builder Compile {build:7.1f} ms | like for like: makeself --nocomp --nocrc --nomd5 {pack:6.0f} ms"
+      f"  ratio {build/pack:.3f} (target <= 0.5)")
+print(f"  setup install  {inst:7.1f} ms | like for like: makeself archive without checksums {unpack:6.0f} ms"
+      f"  ratio {inst/unpack:.3f} (target <= 0.5)")
 print("  per-round ratios Fardel/makeself like for like, pack: " +
-      " ".join(f"{r[5]/r[0]:.2f}" for r in rows) + "; extract: " + " ".join(f"{r[6]/r[1]:.2f}" for r in rows))
+      " ".join(f"{r[5]/r[0]:.2f}" for r in rows) + "; extract: " + " ".join(f"{r[6]/r[1]:.2f}" for r in rows) +
+      "; compile: " + " ".join(f"{r[7]/r[0]:.2f}" for r in rows) + "; install: " + " ".join(f"{r[8]/r[1]:.2f}" for r in rows))
+print(f"  peak resident memory: compile {compile_peak['peak_RSS_MiB']:.0f} MiB,"
+      f" installation {install_peak['peak_rss_MiB']:.0f} MiB, for a {install_peak['payload_MiB']:.0f} MiB payload")
 PY

@@ -4,7 +4,7 @@
 // registers the uninstall entry, the three shortcuts and the file type:
 // everything Next on the Ready page does, without the window.
 //
-// FARDEL_BENCH_FILES names a folder of input files (compare_install.sh makes
+// FARDEL_BENCH_FILES names a folder of input files (compare_makeself.sh makes
 // 200 x 1 MB and extracts the same files with makeself); without it the
 // benchmark makes its own in a temporary folder.  Peak resident memory is
 // measured in a fresh process (this program started again with
