@@ -14,33 +14,12 @@
 #include "start_program.h"
 
 namespace fardel {
-namespace {
-
-[[noreturn]] void throwErrno(const std::string& what, int err)
-{
-    throw std::system_error(err, std::generic_category(), what);
-}
-
-}  // namespace
-
 void replaceFile(const std::filesystem::path& file, std::string_view data, unsigned mode)
 {
-    std::string temp = file.string() + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throwErrno(file.string(), errno);
-    int err = 0;
-    for (std::string_view rest = data; rest.size() > 0 && err == 0;) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno != EINTR) err = errno;
-        if (n > 0) rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(temp.c_str(), file.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        throwErrno(file.string(), err);
-    }
+    ReplaceFile(file, data, false);
+    std::error_code ec;
+    std::filesystem::permissions(file, static_cast<std::filesystem::perms>(mode & 0777), ec);
+    if (ec) throw std::system_error(ec, file.string());
 }
 
 bool DeleteFileInFolder(const std::string& folder, std::string_view name)

@@ -11,8 +11,9 @@
 namespace fardel {
 
 // Writes `data` to a new file beside `file` and renames it over `file`, so a
-// link or file at that name is replaced, never written through.  `mode` is
-// the new file's permission bits.  Throws std::system_error.
+// link or file at that name is replaced, never written through (through
+// ReplaceFile, the one way the installer writes a file).  `mode` is the
+// file's permission bits afterwards.  Throws std::system_error.
 void replaceFile(const std::filesystem::path& file, std::string_view data, unsigned mode = 0644);
 
 // Deletes the entry `name` of `folder` when it is a file or a symbolic link

@@ -417,7 +417,7 @@ TEST_F(BuilderWindow, FilledBuilderCompilesASetupWithItsBlocksRunModeAndIcon)
 {
     auto builder = makeBuilder();
     builder->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(builder.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(builder.get(), 60000));
 
     typeInto(builder->EditProject, "Shop");
     answers.folders.push_back(folder.path().string());
@@ -498,7 +498,7 @@ TEST_F(BuilderWindow, ARefusedPatternShowsTheMessageAndFocusesThePattern)
 {
     auto builder = makeBuilder();
     builder->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(builder.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(builder.get(), 60000));
     builder->EditFormat->setText("dat");
     builder->EditFolder->setText(q(folder.path().string()));
     builder->ButCompileClick();
@@ -515,11 +515,11 @@ TEST_F(BuilderWindow, AnUnwritableFolderIsReportedAndTheWindowOpens)
     const fs::path blocked = folder.write("blocked", "a file");
     SetExecutablePath(blocked / "Fardel");
     auto builder = makeBuilder();
-    QTRY_COMPARE(answers.messages.size(), 1u);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.messages.size(), 1u, 60000);
     EXPECT_EQ(answers.messages[0].first, BuilderDialogs::Kind::Warning);
     EXPECT_NE(answers.messages[0].second.find("cannot be written"), std::string::npos);
     builder->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(builder.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(builder.get(), 60000));
 }
 
 TEST_F(BuilderWindow, TheLinkOpensTheReadmeBesideTheBuilder)

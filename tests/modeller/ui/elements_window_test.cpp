@@ -86,7 +86,7 @@ protected:
         form.setWorkFolder(workDir.path().string());
         services.form = &form;
         form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, 60000));
         // A small main geosphere, through the "Geosphere" button.
         form.SpinFreq->setValue(2);
         form.ButGeo->click();

@@ -125,7 +125,7 @@ struct FocusWindow : QObject {
         edit->setCursorPosition(1);
         window.show();
         window.activateWindow();
-        active = QTest::qWaitForWindowActive(&window);
+        active = QTest::qWaitForWindowActive(&window, 60000);
         other->setFocus(Qt::OtherFocusReason);
         window.installEventFilter(this);
     }

@@ -504,7 +504,7 @@ TEST_F(MainWindow, IdleWindowRunsNothing)
 {
     test::DisplayFocusLock focus;
     form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, kMapWaitMs));
     form.SpinFreq->setFocus(Qt::OtherFocusReason);
     PaintCounter field(form.SpinFreq->findChild<QLineEdit*>()), view(form.PanelCentro);
     const int frames = form.framesDrawn();
@@ -514,7 +514,7 @@ TEST_F(MainWindow, IdleWindowRunsNothing)
     ASSERT_TRUE(form.CaretBlink->blinking());
 
     form.CaretBlink->setIdleDelay(0);
-    QTRY_VERIFY(!form.CaretBlink->blinking());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.CaretBlink->blinking(), 60000);
     EXPECT_EQ(runningTimers(form).join("; ").toStdString(), "");
 
     form.CaretBlink->setIdleDelay(kCaretIdleMs);

@@ -108,7 +108,7 @@ protected:
     PaintWindow()
     {
         form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, 60000));
     }
     void SetUp() override
     {

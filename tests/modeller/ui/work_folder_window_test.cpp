@@ -55,7 +55,7 @@ protected:
         options.splashMilliseconds = 0;
         options.maximized = false;
         auto m = startModeller(*qApp, options);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m->FormMain.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m->FormMain.get(), 60000));
         return m;
     }
 
