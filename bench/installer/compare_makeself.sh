@@ -50,7 +50,7 @@ time_ms() {
 # ours_ms <program> <benchmark>: one timed iteration of our benchmark, in ms
 # (its preparation, such as writing the setup to extract from, is not timed).
 ours_ms() {
-  FARDEL_BENCH_FILES="$work/files" "build/bench/$1" --benchmark_filter="^$2\$" --benchmark_min_time=0.001 \
+  FARDEL_BENCH_FILES="$work/files" "build/bench/$1" --benchmark_filter="^$2/" --benchmark_min_time=0.001 \
     --benchmark_format=json 2>/dev/null |
     python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(b["real_time"]*{"ms":1,"us":1e-3,"ns":1e-6,"s":1e3}[b["time_unit"]])'
 }
@@ -83,9 +83,9 @@ for _ in $(seq "$runs"); do
 done
 
 # Peak resident memory of one compile and one installation, against the payload.
-FARDEL_BENCH_FILES="$work/files" build/bench/compile_bench --benchmark_filter='^BM_CompileSetup$' \
+FARDEL_BENCH_FILES="$work/files" build/bench/compile_bench --benchmark_filter='^BM_CompileSetup/' \
   --benchmark_min_time=0.001 --benchmark_format=json 2>/dev/null > "$work/compile.json"
-FARDEL_BENCH_FILES="$work/files" build/bench/install_bench --benchmark_filter='^BM_InstallPeakMemory$' \
+FARDEL_BENCH_FILES="$work/files" build/bench/install_bench --benchmark_filter='^BM_InstallPeakMemory/' \
   --benchmark_format=json 2>/dev/null > "$work/install.json"
 
 python3 - "$rounds" "$work/compile.json" "$work/install.json" <<'PY'
