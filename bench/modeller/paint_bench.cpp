@@ -1,14 +1,19 @@
 // Texture painting figures.
 //
 // 1. One paint-mode mouse move over the default model (the frequency-6
-//    geosphere of "ball6.rvx"), through the 3D view's own move handler:
-//    pick, stamp of "round.tga" read from build/bin, read-back of the
-//    672 x 273 editor surface (550,368 bytes), upload to the element's
-//    texture, and the 3D view's frame (1275 x 668, texture view on, which
-//    uploads the buffer once more and rasterises the textured sphere).  The
-//    editor and the view are two headless contexts, switched as the window
-//    switches them.  Each step is also measured alone; the frame's share is
-//    its own benchmark.  Peer of the read-back: memcpy of the same bytes.
+//    geosphere of "ball6.rvx", 131,072 triangles; freq 6) and over the
+//    frequency-8 sphere (2,097,152 triangles; freq 8), through the 3D
+//    view's own move handler: pick, stamp of "round.tga" read from
+//    build/bin, read-back of the 672 x 273 editor surface (550,368 bytes),
+//    upload to the element's texture, and the 3D view's frame (1275 x 668,
+//    texture view on, which uploads the buffer once more and rasterises the
+//    textured sphere), finished with glFinish.  That is everything a paint
+//    move makes the user wait for but the toolkit's event dispatch and the
+//    composition of the frame on screen.  The editor and the view are two
+//    headless contexts, switched as the window switches them.  Each step is
+//    also measured alone (the pick and the frame on both spheres); the
+//    frame alone is the floor of a move.  Peer of the read-back: memcpy of
+//    the same bytes.
 // 2. "Save Image" of the 672 x 273 buffer: BMP encoding and a write beside
 //    the target renamed over it, in a temporary folder.  Peer: Qt's BMP
 //    writer (QImage::save) of the same picture to the same folder.
@@ -21,6 +26,8 @@
 #include <QImage>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "../../tests/modeller/gl/frame_view.h"
 #include "bmp_writer.h"
@@ -76,7 +83,7 @@ struct PaintRig {
     int vertex = -1;
     int x = 0, y = 0;  // the vertex's window position
 
-    PaintRig()
+    explicit PaintRig(int frequency)
     {
         if (!ok()) return;
         services.rig = this;
@@ -85,7 +92,7 @@ struct PaintRig {
         applyStartupValues(scene, kViewW, kViewH, kTexW, kTexH);
         InitLighting(scene);
         RegisterSelectBuffer(scene);
-        RebuildMainGeosphere(scene, 6);
+        RebuildMainGeosphere(scene, frequency);
         LoadStartupTextures(scene, folder);
         BindMeshArrays(scene, scene.live(0));
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -156,20 +163,25 @@ void RigServices::paintStrokeAt(int x, int y, bool, bool leftButton)
     UploadTexturePixels(rig->scene, kTexW, kTexH, rig->scene.SelIndex);
 }
 
-PaintRig& rig()
+// One rig per sphere frequency, made at first use and kept for the run.
+PaintRig& rig(int frequency)
 {
-    static PaintRig r;
-    return r;
+    static std::map<int, std::unique_ptr<PaintRig>> rigs;
+    auto& r = rigs[frequency];
+    if (!r) r = std::make_unique<PaintRig>(frequency);
+    return *r;
 }
 
-#define NEED_RIG(r)      \
-    PaintRig& r = rig(); \
+// The rig of the default model, or of the sphere of the given frequency.
+#define NEED_RIG_OF(r, frequency) \
+    PaintRig& r = rig(frequency); \
     if (!r.ok() || r.vertex < 0) return state.SkipWithError("no headless GL context or no vertex")
+#define NEED_RIG(r) NEED_RIG_OF(r, 6)
 
 // The whole move handler: pick, stamp, read-back, upload, frame.
 void BM_PaintMoveWhole(benchmark::State& state)
 {
-    NEED_RIG(r);
+    NEED_RIG_OF(r, int(state.range(0)));
     int picked = -1;
     for (auto _ : state) {
         r.useView();
@@ -183,7 +195,7 @@ void BM_PaintMoveWhole(benchmark::State& state)
 // Everything of the move but the 3D view's frame.
 void BM_PaintMoveWithoutFrame(benchmark::State& state)
 {
-    NEED_RIG(r);
+    NEED_RIG_OF(r, int(state.range(0)));
     r.scene.LastMouseX = r.x;
     r.scene.LastMouseY = r.y;
     for (auto _ : state) {
@@ -198,7 +210,7 @@ void BM_PaintMoveWithoutFrame(benchmark::State& state)
 // The steps alone.
 void BM_Pick(benchmark::State& state)
 {
-    NEED_RIG(r);
+    NEED_RIG_OF(r, int(state.range(0)));
     r.useView();
     r.scene.LastMouseX = r.x;
     r.scene.LastMouseY = r.y;
@@ -245,7 +257,7 @@ void BM_Upload(benchmark::State& state)
 // The 3D view's frame: the buffer uploaded again and the sphere rasterised.
 void BM_ViewFrame(benchmark::State& state)
 {
-    NEED_RIG(r);
+    NEED_RIG_OF(r, int(state.range(0)));
     r.useView();
     for (auto _ : state) {
         RenderScene(r.scene, kViewW, kViewH);
@@ -294,14 +306,16 @@ void BM_SaveImagePeerQt(benchmark::State& state)
 
 #define PAINT_BENCH(f) \
     BENCHMARK(f)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()
-PAINT_BENCH(BM_PaintMoveWhole);
-PAINT_BENCH(BM_PaintMoveWithoutFrame);
-PAINT_BENCH(BM_Pick);
+// On the default model (freq 6) and on the frequency-8 sphere.
+#define PAINT_BENCH_SPHERES(f) PAINT_BENCH(f)->ArgName("freq")->Arg(6)->Arg(8)
+PAINT_BENCH_SPHERES(BM_PaintMoveWhole);
+PAINT_BENCH_SPHERES(BM_PaintMoveWithoutFrame);
+PAINT_BENCH_SPHERES(BM_Pick);
 PAINT_BENCH(BM_StampFromFile);
 PAINT_BENCH(BM_ReadBack);
 PAINT_BENCH(BM_ReadBackPeerMemcpy);
 PAINT_BENCH(BM_Upload);
-PAINT_BENCH(BM_ViewFrame);
+PAINT_BENCH_SPHERES(BM_ViewFrame);
 PAINT_BENCH(BM_SaveImage);
 PAINT_BENCH(BM_SaveImagePeerQt);
 
