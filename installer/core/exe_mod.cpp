@@ -1,14 +1,19 @@
 #include "exe_mod.h"
 
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/auxv.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -57,7 +62,8 @@ int createBeside(const std::filesystem::path& file, int mode, std::string& temp)
     constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned char random[12];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) throwErrno(file.string());
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            throwErrno(file.string());
         std::string suffix;
         for (unsigned char r : random) suffix += kDigits[r % 62];
         // note: a long name is shortened so the new one still fits a folder entry.
@@ -160,18 +166,77 @@ PayloadImage ExeImage;
 
 namespace {
 
-// The running program's file as it was named at start.
-const std::filesystem::path& runningProgram()
+// The running program's file, and whether /proc leads to it.
+struct RunningProgram {
+    std::filesystem::path file;
+    bool throughProc = false;
+};
+
+RunningProgram findRunningProgram()
 {
-    static const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe");
-    return path;
+    std::error_code ec;
+    auto file = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) return {file, true};
+    // Without /proc (a chroot, a container, a sandbox): the name the program
+    // was started by, relative to the folder it was started in.  ReadExeImage
+    // checks that the file found there holds the running program.
+    const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    if (name != nullptr && *name != '\0') {
+        file = std::filesystem::canonical(name, ec);
+        if (!ec) return {file, false};
+    }
+    throw std::runtime_error(
+        "This program cannot find its own file: /proc is not mounted, and the name it was started by (" +
+        std::string(name != nullptr ? name : "") + ") does not lead to it.");
+}
+
+const RunningProgram& runningProgram()
+{
+    static const RunningProgram program = findRunningProgram();
+    return program;
+}
+
+// The main program as it lies in memory.
+using SegmentHeader = ElfW(Phdr);
+struct LoadedProgram {
+    ElfW(Addr) base = 0;
+    const SegmentHeader* headers = nullptr;
+    ElfW(Half) count = 0;
+};
+
+int takeFirstObject(dl_phdr_info* info, std::size_t, void* out)
+{
+    auto* loaded = static_cast<LoadedProgram*>(out);
+    *loaded = {info->dlpi_addr, info->dlpi_phdr, info->dlpi_phnum};
+    return 1;  // the first object is the program itself
+}
+
+// True when `image` holds the running program: every read-only segment it
+// loaded (headers, code, constants; the RunMode byte among them) is byte for
+// byte where the image's own headers put it.
+bool holdsRunningProgram(std::string_view image)
+{
+    LoadedProgram loaded;
+    ::dl_iterate_phdr(takeFirstObject, &loaded);
+    int compared = 0;
+    for (ElfW(Half) i = 0; i < loaded.count; ++i) {
+        const SegmentHeader& segment = loaded.headers[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_R) == 0 || (segment.p_flags & PF_W) != 0)
+            continue;
+        if (segment.p_offset > image.size() || segment.p_filesz > image.size() - segment.p_offset)
+            return false;
+        const auto* memory = reinterpret_cast<const char*>(loaded.base + segment.p_vaddr);
+        if (std::memcmp(memory, image.data() + segment.p_offset, segment.p_filesz) != 0) return false;
+        ++compared;
+    }
+    return compared > 0;
 }
 
 }  // namespace
 
 std::filesystem::path ExecutablePath()
 {
-    if (gExecutablePath.empty()) gExecutablePath = runningProgram();
+    if (gExecutablePath.empty()) gExecutablePath = runningProgram().file;
     return gExecutablePath;
 }
 
@@ -182,11 +247,31 @@ void SetExecutablePath(const std::filesystem::path& path)
 
 void ReadExeImage()
 {
+    const auto path = ExecutablePath();
+    const RunningProgram* self = nullptr;
+    try {
+        self = &runningProgram();
+    } catch (const std::runtime_error&) {
+        // Not the running program, then: the path was set.
+    }
+    if (self == nullptr || path != self->file) {
+        ExeImage.loadFile(path);
+        return;
+    }
     // The running program is read through /proc, which still reaches its file
     // after the name was deleted or replaced (a "temp0a0.exe" copy is deleted
     // by the program it restarted while it may still be running).
-    const auto path = ExecutablePath();
-    ExeImage.loadFile(path == runningProgram() ? std::filesystem::path("/proc/self/exe") : path);
+    if (self->throughProc) {
+        ExeImage.loadFile("/proc/self/exe");
+        return;
+    }
+    // By name, the file may since have been replaced by another.
+    ExeImage.loadFile(path);
+    if (!holdsRunningProgram(ExeImage.view())) {
+        ExeImage.assign({});
+        throw std::runtime_error("This program cannot read its own file: " + path.string() +
+                                 " no longer holds the running program, and /proc is not mounted.");
+    }
 }
 
 char runModeOf(std::string_view image)

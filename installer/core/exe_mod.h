@@ -24,11 +24,17 @@ inline constexpr char kModeUninstall = 'U';
 // The running executable file held whole in memory; empty until loaded.
 extern PayloadImage ExeImage;
 
-// The executable ExeImage is read from: the running program unless set (tests).
+// The executable ExeImage is read from: the running program unless set
+// (tests).  The running program is found through /proc, or without /proc by
+// the name it was started by; the first call must come before the current
+// folder changes.  Throws std::runtime_error when the program's own file
+// cannot be found.
 std::filesystem::path ExecutablePath();
 void SetExecutablePath(const std::filesystem::path& path);
 
-// Reads the executable file whole into ExeImage.  Throws std::system_error.
+// Reads the executable file whole into ExeImage.  Without /proc, the file
+// found by its name must hold the running program's code, or nothing is read.
+// Throws std::system_error or std::runtime_error.
 void ReadExeImage();
 
 // RunMode of ExeImage (loaded when empty); '\0' when the image is too short.
