@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,11 +24,17 @@ inline constexpr char kModeUninstall = 'U';
 // The running executable file held whole in memory; empty until loaded.
 extern PayloadImage ExeImage;
 
-// The executable ExeImage is read from: the running program unless set (tests).
+// The executable ExeImage is read from: the running program unless set
+// (tests).  The running program is found through /proc, or without /proc by
+// the name it was started by; the first call must come before the current
+// folder changes.  Throws std::runtime_error when the program's own file
+// cannot be found.
 std::filesystem::path ExecutablePath();
 void SetExecutablePath(const std::filesystem::path& path);
 
-// Reads the executable file whole into ExeImage.  Throws std::system_error.
+// Reads the executable file whole into ExeImage.  Without /proc, the file
+// found by its name must hold the running program's code, or nothing is read.
+// Throws std::system_error or std::runtime_error.
 void ReadExeImage();
 
 // RunMode of ExeImage (loaded when empty); '\0' when the image is too short.
@@ -77,13 +84,31 @@ void SaveStringToFile(std::string_view data, const std::filesystem::path& file);
 // std::system_error.
 void SaveStringToFolderFile(std::string_view data, std::string_view fileName, const std::string& folder);
 
+// How ReplaceFile sets up the file it writes.
+struct ReplaceOptions {
+    // Execute bits are added wherever the file has read bits.
+    bool executable = false;
+    // The file's permission bits afterwards, exactly (the umask does not
+    // apply).  Unset: a regular file at the name keeps its bits, a new file
+    // gets the usual ones (never those of a link's target).
+    std::optional<unsigned> mode = std::nullopt;
+    // Only a regular file of this user at the name is replaced; anything else
+    // there (a link, another user's file, ...) is left alone and refused with
+    // EEXIST.  For names in a shared folder such as the temporary one.
+    bool onlyOwnFile = false;
+    // The bytes reach the disk before the file takes the name.
+    bool durable = false;
+};
+
 // Gives `file` exactly `data` without ever opening what is at that name: the
-// bytes go to a new file in the same folder, which is then renamed over the
-// name.  A symbolic link there is replaced, never written through; a failed
-// write leaves the old file whole.  An existing regular file keeps its
-// permission bits; with `executable`, execute bits are added wherever read
-// bits are.  Anything but a regular file or a link at the name is refused.
-// Throws std::system_error.
+// bytes go to a new file made exclusively in the same folder under a name
+// nobody can guess, which is then renamed over the name.  A symbolic link
+// there is replaced, never written through; a failed write leaves the old
+// file whole.  Anything but a regular file or a link at the name is refused.
+// The one way the installer writes a file.  Throws std::system_error.
+void ReplaceFile(const std::filesystem::path& file, std::string_view data, const ReplaceOptions& options);
+// The same with the default options; with `executable`, execute bits are
+// added wherever read bits are.
 void ReplaceFile(const std::filesystem::path& file, std::string_view data, bool executable);
 
 // Reads a file whole.  Throws std::system_error when it cannot be read.

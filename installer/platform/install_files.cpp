@@ -16,10 +16,12 @@
 namespace fardel {
 void replaceFile(const std::filesystem::path& file, std::string_view data, unsigned mode)
 {
-    ReplaceFile(file, data, false);
-    std::error_code ec;
-    std::filesystem::permissions(file, static_cast<std::filesystem::perms>(mode & 0777), ec);
-    if (ec) throw std::system_error(ec, file.string());
+    ReplaceFile(file, data, ReplaceOptions{.mode = mode & 0777});
+}
+
+void writeTempCopy(const std::filesystem::path& file, std::string_view data)
+{
+    ReplaceFile(file, data, ReplaceOptions{.mode = 0600, .onlyOwnFile = true});
 }
 
 bool DeleteFileInFolder(const std::string& folder, std::string_view name)

@@ -16,6 +16,12 @@ namespace fardel {
 // file's permission bits afterwards.  Throws std::system_error.
 void replaceFile(const std::filesystem::path& file, std::string_view data, unsigned mode = 0644);
 
+// Writes a copy for reference into a folder others share (the temporary
+// folder): a new file of mode 0600 only this user can read.  What another
+// user (or a link) holds at that name is neither followed nor replaced: the
+// copy is then refused with EEXIST.  Throws std::system_error.
+void writeTempCopy(const std::filesystem::path& file, std::string_view data);
+
 // Deletes the entry `name` of `folder` when it is a file or a symbolic link
 // (the link itself, never its target).  Refuses a folder, a name that is not
 // a plain file name, and anything missing.  True when the entry is gone.

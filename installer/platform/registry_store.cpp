@@ -1,11 +1,14 @@
 #include "registry_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "exe_mod.h"
 #include "xdg_folders.h"
@@ -90,6 +93,44 @@ bool isUnder(std::string_view path, std::string_view parent)
     return path.size() == parent.size() || path[parent.size()] == '\\';
 }
 
+std::filesystem::path hiveFile(RootKey root)
+{
+    return registryFolder() / (std::string(rootKeyName(root)) + ".reg");
+}
+
+// The lock of one root key's file, held for a whole read-change-write.
+class StoreLock {
+public:
+    explicit StoreLock(RootKey root)
+    {
+        const auto folder = registryFolder();
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        const auto file = folder / (std::string(rootKeyName(root)) + ".reg.lock");
+        // Never through a link, never truncated; a lock file someone else
+        // made is only read, so opening it for reading is enough.
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd_ < 0) throw RegistryError(file.string() + ": " + std::strerror(errno));
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            throw RegistryError(file.string() + ": not a lock file");
+        }
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            const std::string reason = std::strerror(errno);
+            ::close(fd_);
+            throw RegistryError(file.string() + ": " + reason);
+        }
+    }
+    ~StoreLock() { ::close(fd_); }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace
 
 std::string_view rootKeyName(RootKey root)
@@ -112,7 +153,7 @@ std::filesystem::path registryFolder()
 
 RegistryHive RegistryHive::load(RootKey root)
 {
-    const auto file = registryFolder() / (std::string(rootKeyName(root)) + ".reg");
+    const auto file = hiveFile(root);
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return RegistryHive(root);
     std::string text;
@@ -239,29 +280,24 @@ std::string RegistryHive::serialize() const
 
 void RegistryHive::save() const
 {
-    const auto folder = registryFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    const auto file = folder / (std::string(rootKeyName(root_)) + ".reg");
-    const auto temp =
-        folder / (std::string(rootKeyName(root_)) + ".reg." + std::to_string(::getpid()) + ".tmp");
-    const std::string text = serialize();
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw RegistryError(temp.string() + ": " + std::strerror(errno));
-    std::string_view rest = text;
-    bool ok = true;
-    while (ok && !rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temp.c_str());
-        throw RegistryError(file.string() + ": " + reason);
+    const StoreLock lock(root_);
+    write();
+}
+
+void RegistryHive::update(RootKey root, const std::function<bool(RegistryHive&)>& change)
+{
+    const StoreLock lock(root);
+    RegistryHive hive = load(root);
+    if (change(hive)) hive.write();
+}
+
+void RegistryHive::write() const
+{
+    const auto file = hiveFile(root_);
+    try {
+        ReplaceFile(file, serialize(), ReplaceOptions{.durable = true});
+    } catch (const std::system_error& e) {
+        throw RegistryError(e.what());
     }
 }
 

@@ -7,10 +7,13 @@
 //   @="FileTavro"
 //
 // Key paths and value names compare without ASCII case.  Files are replaced
-// atomically (temporary file + rename).
+// atomically (a new file beside the old one, renamed over it), and every
+// read-change-write holds the lock file "<root>.reg.lock" beside its file, so
+// programs changing one root key at the same time all keep their changes.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -56,8 +59,14 @@ public:
     static std::optional<RegistryHive> parse(RootKey root, std::string_view text);
     // The REGEDIT4 text (CR LF lines).
     std::string serialize() const;
-    // Replaces the root's file atomically.  Throws RegistryError.
+    // Replaces the root's file atomically (under the root's lock).  Throws
+    // RegistryError.
     void save() const;
+    // One read-change-write of the root's file under its lock: loads it, lets
+    // `change` edit it and, when `change` returns true, writes it back before
+    // the lock is released.  Throws RegistryError (and what `change` throws,
+    // writing nothing).
+    static void update(RootKey root, const std::function<bool(RegistryHive&)>& change);
 
     bool hasKey(std::string_view path) const;
     // Creates the key when missing.  Throws RegistryError for a path with a
@@ -73,6 +82,7 @@ public:
     const std::vector<Key>& keys() const { return keys_; }
 
 private:
+    void write() const;
     Key* find(std::string_view path);
     const Key* find(std::string_view path) const;
 

@@ -1,13 +1,13 @@
 #include "shell_registry.h"
 
 #include <sys/random.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <system_error>
 
+#include "exe_mod.h"
 #include "registry_store.h"
 #include "xdg_folders.h"
 
@@ -88,11 +88,12 @@ bool RegisterUninstall(std::string_view guid, std::string_view displayName, std:
 {
     if (!usableGuid(guid)) return false;
     try {
-        RegistryHive hive = RegistryHive::load(RootKey::LocalMachine);
-        const std::string key = std::string(kUninstallKey) + "\\" + std::string(guid);
-        hive.writeString(key, "DisplayName", displayName);
-        hive.writeString(key, "UnInstallString", uninstallerPath);
-        hive.save();
+        RegistryHive::update(RootKey::LocalMachine, [&](RegistryHive& hive) {
+            const std::string key = std::string(kUninstallKey) + "\\" + std::string(guid);
+            hive.writeString(key, "DisplayName", displayName);
+            hive.writeString(key, "UnInstallString", uninstallerPath);
+            return true;
+        });
         return true;
     } catch (const RegistryError&) {
         return false;
@@ -103,10 +104,12 @@ bool UnregisterUninstall(std::string_view guid)
 {
     if (!usableGuid(guid)) return false;
     try {
-        RegistryHive hive = RegistryHive::load(RootKey::LocalMachine);
-        if (!hive.deleteKeyTree(std::string(kUninstallKey) + "\\" + std::string(guid))) return false;
-        hive.save();
-        return true;
+        bool removed = false;
+        RegistryHive::update(RootKey::LocalMachine, [&](RegistryHive& hive) {
+            removed = hive.deleteKeyTree(std::string(kUninstallKey) + "\\" + std::string(guid));
+            return removed;
+        });
+        return removed;
     } catch (const RegistryError&) {
         return false;
     }
@@ -115,17 +118,18 @@ bool UnregisterUninstall(std::string_view guid)
 void RegisterFileType(std::string_view pattern, std::string_view programId, std::string_view description,
                       std::string_view programPath)
 {
-    RegistryHive hive = RegistryHive::load(RootKey::ClassesRoot);
-    const std::string id(programId);
-    hive.writeString(id, "", description);
-    hive.writeString(id + "\\shell\\open\\command", "", std::string(programPath) + " %1");
-    hive.writeString(id + "\\DefaultIcon", "", std::string(programPath) + ",0");
-    std::string_view extension = pattern;
-    if (extension.starts_with('*')) extension.remove_prefix(1);
-    // note: both spellings name one key; it keeps the lower-case spelling.
-    hive.writeString(asciiCase(extension, false), "", programId);
-    hive.writeString(asciiCase(extension, true), "", programId);
-    hive.save();
+    RegistryHive::update(RootKey::ClassesRoot, [&](RegistryHive& hive) {
+        const std::string id(programId);
+        hive.writeString(id, "", description);
+        hive.writeString(id + "\\shell\\open\\command", "", std::string(programPath) + " %1");
+        hive.writeString(id + "\\DefaultIcon", "", std::string(programPath) + ",0");
+        std::string_view extension = pattern;
+        if (extension.starts_with('*')) extension.remove_prefix(1);
+        // note: both spellings name one key; it keeps the lower-case spelling.
+        hive.writeString(asciiCase(extension, false), "", programId);
+        hive.writeString(asciiCase(extension, true), "", programId);
+        return true;
+    });
 }
 
 std::string ShellFolder(std::string_view kind)
@@ -141,17 +145,24 @@ std::string ShellFolder(std::string_view kind)
         return {};
     }
     const std::string section = std::string(kExplorerKey) + "\\" + kShellFoldersSection;
+    std::string folder = fallback.string();
     try {
-        RegistryHive hive = RegistryHive::load(RootKey::CurrentUser);
-        if (auto value = hive.readString(section, kind)) return *value;
-        // Fill the missing value (and the "Explorer" key) from the XDG folders.
-        hive.createKey(kExplorerKey);
-        hive.writeString(section, kind, fallback.string());
-        hive.save();
+        if (auto value = RegistryHive::load(RootKey::CurrentUser).readString(section, kind)) return *value;
+        // Fill the missing value (and the "Explorer" key) from the XDG folders,
+        // unless another program did meanwhile.
+        RegistryHive::update(RootKey::CurrentUser, [&](RegistryHive& hive) {
+            if (auto value = hive.readString(section, kind)) {
+                folder = *value;
+                return false;
+            }
+            hive.createKey(kExplorerKey);
+            hive.writeString(section, kind, folder);
+            return true;
+        });
     } catch (const RegistryError&) {
         // An unreadable store still gives the XDG folder.
     }
-    return fallback.string();
+    return folder;
 }
 
 std::string shortcutFileName(std::string_view target)
@@ -189,10 +200,11 @@ void CreateShortcut(std::string_view target, std::string_view arguments, std::st
         return;
     }
     std::filesystem::create_directories(folder, ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << desktopEntryText(target, arguments);
-    out.close();
-    if (out) ::chmod(path.c_str(), 0755);
+    try {
+        ReplaceFile(path, desktopEntryText(target, arguments), true);
+    } catch (const std::system_error&) {
+        // A shortcut that cannot be saved leaves no trace.
+    }
 }
 
 }  // namespace fardel

@@ -13,7 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <fstream>
+#include <system_error>
 
 #include "builder_blocks.h"
 #include "builder_pictures.h"
@@ -107,7 +107,11 @@ void TFormCreating::FormCreate()
     if (fs::exists(script, ec)) {
         loadProject();
     } else {
-        std::ofstream(script, std::ios::binary);
+        try {
+            ReplaceFile(script, "", false);
+        } catch (const std::system_error&) {
+            // An unwritable folder is reported below.
+        }
     }
     checkBuilderFolder();
 }

@@ -246,11 +246,11 @@ bool TFormInstall::readScript(bool setupMode)
                                    (setupMode ? " Please get the setup again." : "")));
         return false;
     }
-    // The script copy goes to the temporary folder, as a new file (never
-    // written through a link someone left at that name).
+    // The script copy goes to the temporary folder, as a new file only this
+    // user can read; a link or another user's file at that name stays as it is.
     const auto packed = packedScript(ExeImage);
     try {
-        replaceFile(std::filesystem::temp_directory_path() / packed->fileName, packed->text);
+        writeTempCopy(std::filesystem::temp_directory_path() / packed->fileName, packed->text);
     } catch (const std::exception&) {
         // The copy is only left for reference; the script is read from the payload.
     }

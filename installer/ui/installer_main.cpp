@@ -14,9 +14,9 @@
 
 namespace fardel {
 
-int ShowStartupFailure(const std::string& text)
+int ShowStartupFailure(const std::string& text, bool toStderr)
 {
-    std::fprintf(stderr, "Fardel: %s\n", text.c_str());
+    if (toStderr) std::fprintf(stderr, "Fardel: %s\n", text.c_str());
     QMessageBox::critical(nullptr, QCoreApplication::applicationName(), QString::fromStdString(text));
     return 1;
 }

@@ -13,8 +13,8 @@ namespace fardel {
 // is none of 'P', 'A', 'U'.  Uses the running application when there is one.
 int InstallerMain(int& argc, char** argv, bool endRequested);
 
-// Shows a start-up failure in an error box (and on stderr); returns the exit
-// code 1.  Needs the application.
-int ShowStartupFailure(const std::string& text);
+// Shows a start-up failure in an error box (and, with `toStderr`, on stderr);
+// returns the exit code 1.  Needs the application.
+int ShowStartupFailure(const std::string& text, bool toStderr = true);
 
 }  // namespace fardel

@@ -2,13 +2,18 @@
 // before and after their icon is changed.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "elf_file.h"
 #include "exe_mod.h"
@@ -44,15 +49,20 @@ long blockedSyscall(pid_t pid)
     return number;
 }
 
-// Starts a GUI program with the offscreen platform and tells whether it gets
-// to wait in its message loop (blocked in poll or ppoll with nothing to do)
-// rather than ending first.  The program is stopped afterwards.
-bool reachesItsMessageLoop(const std::filesystem::path& program)
+// Starts a GUI program (a command line) with the offscreen platform and
+// tells whether it gets to wait in its message loop (blocked in poll or ppoll
+// with nothing to do) rather than ending first.  What it says on stderr goes
+// to `errors` when given.  The program is stopped afterwards.
+bool reachesItsMessageLoop(const std::vector<std::string>& command, const std::filesystem::path& errors = {})
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        if (!errors.empty() && std::freopen(errors.c_str(), "w", stderr) == nullptr) ::_exit(126);
+        std::vector<char*> argv;
+        for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     int status = 0;
@@ -69,6 +79,25 @@ bool reachesItsMessageLoop(const std::filesystem::path& program)
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     return waiting;
+}
+
+bool reachesItsMessageLoop(const std::filesystem::path& program)
+{
+    return reachesItsMessageLoop(std::vector<std::string>{program.string()});
+}
+
+// What starts a command without /proc (a chroot, a container, a sandbox): a
+// mount namespace of its own, as root or inside a user namespace, with an
+// empty file system over /proc.  Empty when this machine permits neither.
+std::vector<std::string> withoutProc()
+{
+    const std::string overProc = "mount -t tmpfs none /proc && test ! -e /proc/self";
+    for (const char* flags : {"-m", "-rm"}) {
+        const std::string probe = std::string("unshare ") + flags + " sh -c '" + overProc + "' 2>/dev/null";
+        if (std::system(probe.c_str()) == 0)
+            return {"unshare", flags, "sh", "-c", overProc + " && exec \"$@\"", "sh"};
+    }
+    return {};
 }
 
 std::vector<std::uint16_t> neutralGroupIds(std::string_view file)
@@ -116,6 +145,48 @@ TEST(Program, FardelStartsWithATemporaryHome)
     const auto copy = folder.file("Fardel");
     std::filesystem::copy_file(FARDEL_BIN, copy);
     EXPECT_TRUE(reachesItsMessageLoop(copy));
+}
+
+// Without /proc (a chroot, a container, a sandbox) the program still finds
+// its own file, by the name it was started with; it never aborts.
+TEST(Program, FardelStartsWithoutProc)
+{
+    std::vector<std::string> command = withoutProc();
+    if (command.empty()) GTEST_SKIP() << "this machine permits no mount namespace to hide /proc in";
+    test::TempFolder folder;
+    const auto copy = folder.file("Fardel");
+    std::filesystem::copy_file(FARDEL_BIN, copy);
+    const auto errors = folder.file("stderr");
+    command.push_back(copy.string());
+    EXPECT_TRUE(reachesItsMessageLoop(command, errors));
+    EXPECT_EQ(test::readFile(errors).find("Fardel:"), std::string::npos) << test::readFile(errors);
+}
+
+// Found by its name, the program's file must still hold the running program:
+// this test program, started again without /proc, reads itself, then sees
+// another program mounted over its name and refuses to read that.
+TEST(Program, WithoutProcTheFileByNameMustHoldTheRunningProgram)
+{
+    if (std::getenv("FARDEL_STARTED_WITHOUT_PROC") != nullptr) {
+        ASSERT_FALSE(std::filesystem::exists("/proc/self"));
+        const auto self = ExecutablePath();
+        ASSERT_NO_THROW(ReadExeImage());
+        EXPECT_EQ(ExeImage.view(), test::readFile(self));
+        ASSERT_EQ(::mount(FARDEL_BIN, self.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+        ExeImage.assign({});
+        EXPECT_THROW(ReadExeImage(), std::runtime_error);
+        EXPECT_TRUE(ExeImage.empty());
+        return;
+    }
+    std::vector<std::string> command = withoutProc();
+    if (command.empty()) GTEST_SKIP() << "this machine permits no mount namespace to hide /proc in";
+    command.insert(
+        command.end(),
+        {"env", "FARDEL_STARTED_WITHOUT_PROC=1", std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_filter=Program.WithoutProcTheFileByNameMustHoldTheRunningProgram"});
+    std::string line;
+    for (const std::string& arg : command) line += "'" + arg + "' ";
+    EXPECT_EQ(std::system(line.c_str()), 0);
 }
 
 // The probe prints its own RunMode byte: after the change it still starts,

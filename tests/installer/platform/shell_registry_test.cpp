@@ -2,7 +2,10 @@
 // inside the temporary HOME of the test program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "registry_store.h"
@@ -176,6 +179,42 @@ TEST_F(ShellTest, CommentsAreKeptAndCutContinuationsAreDamage)
     EXPECT_THROW(RegistryHive::load(RootKey::LocalMachine), RegistryError);
     EXPECT_FALSE(RegisterUninstall(NewGuidString(), "x", "y"));
     EXPECT_EQ(test::readFile(file), cut);
+}
+
+// Two setups (or a setup and an uninstaller) changing the store at the same
+// moment: each read-change-write waits for the other's, so none is lost.
+TEST_F(ShellTest, TwoProcessesRegisteringAtOnceKeepEveryEntry)
+{
+    constexpr int kEach = 200;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(start[1]);
+            char byte;
+            (void)!::read(start[0], &byte, 1);  // both begin when the pipe closes
+            int failed = 0;
+            for (int i = 0; i < kEach; ++i)
+                failed += RegisterUninstall(NewGuidString(), "P", "/opt/P/U") ? 0 : 1;
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a registration failed";
+    }
+    const RegistryHive hive = RegistryHive::load(RootKey::LocalMachine);
+    const auto entries = std::count_if(
+        hive.keys().begin(), hive.keys().end(),
+        [](const RegistryHive::Key& k) { return k.path.starts_with(std::string(kUninstallKey) + "\\"); });
+    EXPECT_EQ(entries, 2 * kEach);
 }
 
 TEST_F(ShellTest, ShellFoldersDefaultToXdgFoldersAndAreStored)

@@ -1,5 +1,6 @@
 #include "sandbox.h"
 
+#include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -46,6 +47,21 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void giveToPlanter(const std::filesystem::path& path)
+{
+    if (::geteuid() != 0) return;
+    const passwd* planter = ::getpwnam("cloudsdk");
+    if (planter == nullptr) return;
+    if (::lchown(path.c_str(), planter->pw_uid, planter->pw_gid) != 0)
+        throw std::runtime_error("cannot give " + path.string() + " to the planter");
+}
+
+void plantLink(const std::filesystem::path& target, const std::filesystem::path& at)
+{
+    std::filesystem::create_symlink(target, at);
+    giveToPlanter(at);
 }
 
 SandboxHome::SandboxHome()

@@ -41,6 +41,14 @@ private:
     std::string oldHome_;
 };
 
+// The hostile local user of the link tests plants links in folders it owns.
+// Running as root that user is "cloudsdk" (when it exists): `giveToPlanter`
+// hands a folder, a file or a link (the link itself) to it.  Running as
+// anyone else the test's own folders stand in, and it does nothing.
+void giveToPlanter(const std::filesystem::path& path);
+// Plants a symbolic link at `at` pointing to `target`, owned by the planter.
+void plantLink(const std::filesystem::path& target, const std::filesystem::path& at);
+
 // Restores the current folder when it goes out of scope.
 class KeepCurrentFolder {
 public:

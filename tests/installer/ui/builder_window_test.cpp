@@ -509,6 +509,21 @@ TEST_F(BuilderWindow, ARefusedPatternShowsTheMessageAndFocusesThePattern)
     EXPECT_FALSE(fs::exists(folder.file("My Product.exe")));
 }
 
+// The first start's empty "My Project.txt" is a new file: a link planted at
+// that name (by the folder's owner, for a builder run by root) makes nothing
+// where it points.
+TEST_F(BuilderWindow, FirstStartMakesItsScriptNeverThroughALink)
+{
+    test::TempFolder victims;
+    test::giveToPlanter(folder.file("builder"));
+    test::plantLink(victims.file("made through the link"), builderFile("My Project.txt"));
+    auto builder = makeBuilder();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(victims.file("made through the link"))));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(builderFile("My Project.txt"))));
+    EXPECT_EQ(test::readFile(builderFile("My Project.txt")), "");
+    EXPECT_EQ(builderFolderFiles(), std::vector<std::string>{"My Project.txt"});
+}
+
 // An installed builder whose folder cannot be written still opens, and says so.
 TEST_F(BuilderWindow, AnUnwritableFolderIsReportedAndTheWindowOpens)
 {

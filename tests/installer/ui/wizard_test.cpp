@@ -276,6 +276,45 @@ TEST_F(Wizard, DamagedSetupWritesNothing)
     EXPECT_FALSE(fs::exists(homeFolder() / ".local"));
 }
 
+// The script copy in the temporary folder, which other users share: a new
+// file only this user can read; a link or another user's file at its name is
+// neither followed nor replaced, and the setup still runs.
+TEST_F(Wizard, TheScriptCopyNeverTakesAnotherUsersName)
+{
+    const fs::path tmp = fs::temp_directory_path();
+    const fs::path copy = tmp / "Demo.txt";
+    test::giveToPlanter(tmp);
+    test::TempFolder victims;
+    const fs::path victim = victims.write("victim", "not yours");
+    runSetup({});
+    {
+        SCOPED_TRACE("nothing at the name");
+        TFormInstall wizard;
+        EXPECT_EQ(wizard.windowTitle(), "Setup - Demo 1.0");
+        EXPECT_EQ(test::readFile(copy).substr(0, 14), "Project=Demo\r\n");
+        EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+    fs::remove(copy);
+    test::plantLink(victim, copy);
+    {
+        SCOPED_TRACE("a link at the name");
+        TFormInstall wizard;
+        EXPECT_EQ(wizard.windowTitle(), "Setup - Demo 1.0");
+        EXPECT_TRUE(fs::is_symlink(copy));
+        EXPECT_EQ(test::readFile(victim), "not yours");
+    }
+    if (::geteuid() == 0) {
+        fs::remove(copy);
+        test::writeFile(copy, "theirs");
+        test::giveToPlanter(copy);
+        SCOPED_TRACE("another user's file at the name");
+        TFormInstall wizard;
+        EXPECT_EQ(wizard.windowTitle(), "Setup - Demo 1.0");
+        EXPECT_EQ(test::readFile(copy), "theirs");
+    }
+}
+
 // Installs through Browser into a folder of the temporary HOME, then removes
 // it again with the uninstaller it left.
 TEST_F(Wizard, InstallsRegistersAndUninstalls)
