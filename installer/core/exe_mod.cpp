@@ -192,7 +192,8 @@ bool isPlainFileName(std::string_view fileName)
     if (fileName.empty() || fileName == "." || fileName == "..") return false;
     for (std::size_t i = 0; i < fileName.size(); ++i) {
         const auto c = static_cast<unsigned char>(fileName[i]);
-        const bool c1 = c == 0xC2 && i + 1 < fileName.size() && static_cast<unsigned char>(fileName[i + 1]) >= 0x80 &&
+        const bool c1 = c == 0xC2 && i + 1 < fileName.size() &&
+                        static_cast<unsigned char>(fileName[i + 1]) >= 0x80 &&
                         static_cast<unsigned char>(fileName[i + 1]) <= 0x9F;
         if (c == '/' || c < 0x20 || c == 0x7F || c1) return false;
     }

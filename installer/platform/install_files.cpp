@@ -62,16 +62,18 @@ mode_t usualFileMode()
     return 0666 & ~mask;
 }
 
-void writeWhole(int fd, std::string_view data, const std::string& what)
+// Writes all of `data`; the error number of a failed write, else 0.
+int writeWhole(int fd, std::string_view data)
 {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            throwError(errno, what);
+            return errno;
         }
         data.remove_prefix(static_cast<std::size_t>(n));
     }
+    return 0;
 }
 
 bool sameFile(const struct stat& st, dev_t device, ino_t inode)
@@ -113,15 +115,11 @@ void FolderUpdate::stage(const std::string& name, std::string_view data, bool ex
 
     int fd = -1;
     Staged file{name, withFreshName(".new", folder_ + name, [&](const std::string& temp) {
-                    fd = ::openat(dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                    fd = ::openat(dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                  0600);
                     return fd >= 0;
                 })};
-    int error = 0;
-    try {
-        writeWhole(fd, data, folder_ + name);
-    } catch (const std::system_error& e) {
-        error = e.code().value();
-    }
+    int error = writeWhole(fd, data);
     struct stat st {};
     if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
     if (error == 0 && ::fstat(fd, &st) != 0) error = errno;
@@ -145,31 +143,41 @@ void FolderUpdate::stage(const std::string& name, std::string_view data, bool ex
 
 FolderUpdate::Placed FolderUpdate::place(const Staged& file)
 {
+    const char* name = file.name.c_str();
     Placed placed{file.name, {}, file.device, file.inode};
-    struct stat old {};
-    bool movedAside = false;
-    if (::fstatat(dir_, file.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat old {};
+        if (::fstatat(dir_, name, &old, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) fail(errno, file.name);
+            // A free name is taken only while it is free (a file put there
+            // meanwhile is kept aside like any other).
+            if (::renameat2(dir_, file.temp.c_str(), dir_, name, RENAME_NOREPLACE) == 0) return placed;
+            if (errno == EEXIST) continue;
+            if (errno != EINVAL || ::renameat(dir_, file.temp.c_str(), dir_, name) != 0)
+                fail(errno, file.name);
+            return placed;
+        }
         if (S_ISDIR(old.st_mode)) fail(EISDIR, file.name);
         // The old file gets a second name, so it keeps its own meanwhile; a
-        // file system without hard links moves it aside instead.
+        // file system without hard links (or a file the kernel lets no one
+        // else link) moves it aside instead.
+        bool movedAside = false;
         placed.keptAside = withFreshName(".old", folder_ + file.name, [&](const std::string& aside) {
-            if (::linkat(dir_, file.name.c_str(), dir_, aside.c_str(), 0) == 0) return true;
-            if (errno == EEXIST) return false;
+            if (::linkat(dir_, name, dir_, aside.c_str(), 0) == 0) return true;
             if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return false;
-            movedAside = ::renameat2(dir_, file.name.c_str(), dir_, aside.c_str(), RENAME_NOREPLACE) == 0;
+            movedAside = ::renameat2(dir_, name, dir_, aside.c_str(), RENAME_NOREPLACE) == 0;
             return movedAside;
         });
-    }
-    if (::renameat(dir_, file.temp.c_str(), dir_, file.name.c_str()) != 0) {
+        if (::renameat(dir_, file.temp.c_str(), dir_, name) == 0) return placed;
         const int error = errno;
         if (movedAside) {
-            ::renameat2(dir_, placed.keptAside.c_str(), dir_, file.name.c_str(), RENAME_NOREPLACE);
-        } else if (!placed.keptAside.empty()) {
+            ::renameat2(dir_, placed.keptAside.c_str(), dir_, name, RENAME_NOREPLACE);
+        } else {
             ::unlinkat(dir_, placed.keptAside.c_str(), 0);
         }
         fail(error, file.name);
     }
-    return placed;
+    fail(EEXIST, file.name);
 }
 
 void FolderUpdate::putBack(const std::vector<Placed>& placed)
@@ -218,8 +226,6 @@ void InstallIntoFolder(const std::string& folder, const FilePlan& plan, std::str
     }
     update.stage(kUninstallerName, uninstaller, true);
     update.commit();
-    std::error_code ec;
-    std::filesystem::current_path(ExecutablePath().parent_path(), ec);
 }
 
 std::string folderWriteProblem(const std::string& folder)
@@ -228,7 +234,8 @@ std::string folderWriteProblem(const std::string& folder)
     if (dir < 0) return std::generic_category().message(errno);
     try {
         const std::string probe = withFreshName(".probe", folder, [&](const std::string& name) {
-            const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            const int fd =
+                ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd >= 0) ::close(fd);
             return fd >= 0;
         });

@@ -77,8 +77,8 @@ private:
 // The installation's files in `folder` (ending in '/'; created with its
 // missing parents), all or nothing: every file of `plan`, then the
 // uninstaller with the bytes `uninstaller`.  `progress` runs after each file
-// of the plan is written, with its path.  Afterwards the setup's own folder is
-// the current folder.  Throws std::system_error with the folder as it was.
+// of the plan is written, with its path.  The current folder stays as it is.
+// Throws std::system_error with the folder as it was.
 void InstallIntoFolder(const std::string& folder, const FilePlan& plan, std::string_view uninstaller,
                        const std::function<void(const PlannedFile&, const std::string&)>& progress);
 

@@ -156,9 +156,11 @@ TEST(InstallPlan, PlansEveryWritableSlotAndNamesTheRefusedOnes)
         bool operator==(const Seen&) const = default;
     };
     std::vector<Seen> seen;
-    for (const PlannedFile& f : plan.files) seen.push_back({f.slot, f.name, std::string(f.data), f.executable});
-    EXPECT_EQ(seen, (std::vector<Seen>{
-                        {0, "a.bin", "AAAA", false}, {2, "run", "#!/bin/sh\n", true}, {6, "a.bin", "again", false}}));
+    for (const PlannedFile& f : plan.files)
+        seen.push_back({f.slot, f.name, std::string(f.data), f.executable});
+    EXPECT_EQ(seen, (std::vector<Seen>{{0, "a.bin", "AAAA", false},
+                                       {2, "run", "#!/bin/sh\n", true},
+                                       {6, "a.bin", "again", false}}));
     EXPECT_EQ(plan.refused, (std::vector<std::string>{"two\nlines.txt", "../up", "tab\t"}));
 }
 

@@ -1,4 +1,5 @@
-// Replacing, deleting and self-removal of the setup's and uninstaller's files.
+// The installation's files put in place together, and replacing, deleting
+// and self-removal of the setup's and uninstaller's files.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -67,19 +68,19 @@ TEST(InstallFiles, InstallsThePlanAndTheUninstallerTogether)
     test::writeFile(own / "old.txt", "old");
     fs::permissions(own / "old.txt", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink(outside, own / "link.txt");
-    const std::string program = "#!/bin/sh\n";
-    const FilePlan plan{{{0, "old.txt", "new", false}, {1, "run", program, true}, {2, "link.txt", "mine", false}},
-                        {}};
+    const std::string program = "#!/bin/sh\n", uninstaller = std::string("\x7f") + "ELF U";
+    const FilePlan plan{
+        {{0, "old.txt", "new", false}, {1, "run", program, true}, {2, "link.txt", "mine", false}}, {}};
     std::vector<std::string> seen;
-    InstallIntoFolder((own / "sub/").string(), plan, "\x7f" "ELF U", {});  // a new folder is made
-    InstallIntoFolder(own.string() + "/", plan, "\x7f" "ELF U",
+    InstallIntoFolder((own / "sub/").string(), plan, uninstaller, {});  // a new folder is made
+    InstallIntoFolder(own.string() + "/", plan, uninstaller,
                       [&](const PlannedFile&, const std::string& path) { seen.push_back(path); });
     EXPECT_EQ(seen, (std::vector<std::string>{own.string() + "/old.txt", own.string() + "/run",
                                               own.string() + "/link.txt"}));
     EXPECT_EQ(folderContents(own), (std::map<std::string, std::string>{{"old.txt", "new"},
                                                                        {"run", program},
                                                                        {"link.txt", "mine"},
-                                                                       {"Uninstall0.exe", "\x7f" "ELF U"},
+                                                                       {"Uninstall0.exe", uninstaller},
                                                                        {"sub", "/"}}));
     EXPECT_EQ(folderContents(own / "sub").size(), 4u);
     // A replaced file keeps its bits, a program gets execute bits, and the

@@ -78,9 +78,8 @@ std::string setupImage(const Project& p)
     AppendBlock("bmp1", pictureBytes("BMP", Qt::blue), image);
     AppendBlock("wmf0", "\xD7\xCD\xC6\x9A metafile", image);
     if (!p.licence.empty()) AppendBlock("license0", p.licence, image);
-    std::string script =
-        "Project=Demo\r\nFolder=/b\r\nProduct=Demo\r\nVersion=" + p.version + "\r\nManuf=Acme\r\nCountFiles=" +
-        std::to_string(p.files.size()) + "\r\n";
+    std::string script = "Project=Demo\r\nFolder=/b\r\nProduct=Demo\r\nVersion=" + p.version +
+                         "\r\nManuf=Acme\r\nCountFiles=" + std::to_string(p.files.size()) + "\r\n";
     for (std::size_t i = 0; i < p.files.size(); ++i) script += "/src/" + p.files[i].first + "\r\n";
     script += "ShortCut=/src/Demo\r\nstart=1\r\ndesktop=1\r\nstartup=0\r\nIcon=/src/a.ico\r\n";
     script += "ImageSetup=/src/big" + p.bigExt + "\r\nImageSmall=/src/small" + p.smallExt + "\r\n";
@@ -427,8 +426,9 @@ std::map<std::string, std::string> folderContents(const fs::path& folder)
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         std::string bytes = test::readFile(entry.path());
-        if (bytes.size() > 64) bytes = std::to_string(bytes.size()) + " bytes, hash " +
-                                       std::to_string(std::hash<std::string>{}(bytes));
+        if (bytes.size() > 64)
+            bytes = std::to_string(bytes.size()) + " bytes, hash " +
+                    std::to_string(std::hash<std::string>{}(bytes));
         contents[name] = entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string() : bytes;
     }
     return contents;
