@@ -26,6 +26,7 @@
 
 #include "bench_inputs.h"
 #include "exe_mod.h"
+#include "install_files.h"
 #include "install_plan.h"
 #include "shell_registry.h"
 
@@ -44,10 +45,11 @@ std::size_t installOnce(const fs::path& setup, const std::string& folder)
     if (fardel::checkPayload(fardel::ExeImage, true)) return 0;
     const auto packed = fardel::packedScript(fardel::ExeImage);
     const fardel::SetupScript script = *fardel::ReadSetupScript(packed->text, false).script;
-    const auto written = fardel::InstallPayloadFiles(script.CountFiles, folder, {});
-    fardel::RemoveFileBlocks(script.CountFiles, fardel::ExeImage);
-    fardel::SetRunMode(fardel::kModeUninstall);
-    fardel::WriteExeImage(folder + "Uninstall0.exe");
+    const fardel::FilePlan plan = fardel::planFiles(script.CountFiles, fardel::ExeImage);
+    std::string uninstaller = fardel::uninstallerImage(script.CountFiles, fardel::ExeImage);
+    fardel::InstallIntoFolder(folder, plan, uninstaller, {});
+    const std::size_t written = plan.files.size();
+    fardel::ExeImage.assign(uninstaller);
     fardel::RegisterUninstall(script.SetupGuid, script.ProductName + " " + script.ProductVersion,
                               folder + "Uninstall0.exe");
     const std::string target = folder + fardel::fileNameOf(script.ShortcutTarget);
@@ -56,7 +58,7 @@ std::size_t installOnce(const fs::path& setup, const std::string& folder)
     fardel::RegisterFileType(script.FileFormat, "File" + script.ProductName, script.Manufacturer + " File",
                              target);
     fardel::ExeImage.assign({});
-    return written.size();
+    return written;
 }
 
 // A setup file of the builder's layout holding the input files, in a scratch

@@ -325,8 +325,20 @@ bool ExtractBlockToFile(std::string_view name, const std::filesystem::path& file
 
 bool isPlainFileName(std::string_view fileName)
 {
-    return !fileName.empty() && fileName != "." && fileName != ".." &&
-           fileName.find('/') == std::string_view::npos && fileName.find('\0') == std::string_view::npos;
+    if (fileName.empty() || fileName == "." || fileName == "..") return false;
+    for (std::size_t i = 0; i < fileName.size(); ++i) {
+        const auto c = static_cast<unsigned char>(fileName[i]);
+        const bool c1 = c == 0xC2 && i + 1 < fileName.size() &&
+                        static_cast<unsigned char>(fileName[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(fileName[i + 1]) <= 0x9F;
+        if (c == '/' || c < 0x20 || c == 0x7F || c1) return false;
+    }
+    return true;
+}
+
+bool looksLikeProgram(std::string_view data)
+{
+    return looksExecutable(data);
 }
 
 bool ExtractBlockToFolder(std::string_view name, std::string_view fileName, const std::string& folder)

@@ -64,9 +64,15 @@ bool ExtractBlockToFile(std::string_view name, const std::filesystem::path& file
 // a file was written.
 bool ExtractBlockToFolder(std::string_view name, std::string_view fileName, const std::string& folder);
 
-// True when `fileName` names a file directly inside a folder: not empty, no
-// '/', no NUL, not "." or "..".
+// True when `fileName` names a file directly inside a folder: not empty, not
+// "." or "..", no '/' and no control character (bytes 0x00..0x1F and 0x7F,
+// and U+0080..U+009F in UTF-8).  A name with a line break could never be
+// listed in the line-based script, so nothing could take it back.
 bool isPlainFileName(std::string_view fileName);
+
+// True when the bytes are a program (an ELF image or a "#!" script): such a
+// file gets execute bits wherever it has read bits.
+bool looksLikeProgram(std::string_view data);
 
 // Writes ExeImage (loaded when empty) to `file` with SaveStringToFile.
 void WriteExeImage(const std::filesystem::path& file);

@@ -90,50 +90,174 @@ std::optional<PayloadProblem> checkPayload(const PayloadImage& image, bool setup
     return std::nullopt;
 }
 
-std::vector<std::string> InstallPayloadFiles(int count, const std::string& folder,
-                                             const std::function<void(int, const std::string&)>& progress)
+FilePlan planFiles(int count, const PayloadImage& image)
 {
-    std::vector<std::string> written;
+    FilePlan plan;
     for (int i = 0; i < count; ++i) {
-        std::string name, path;
-        if (ReadBlock(fileNameBlock(i), name) && ExtractBlockToFolder(fileDataBlock(i), name, folder)) {
-            path = folder + name;
-            written.push_back(path);
+        const auto nameSpan = image.findBlock(fileNameBlock(i));
+        if (!nameSpan) continue;
+        std::string name(dataOf(image, *nameSpan));
+        if (!isPlainFileName(name)) {
+            plan.refused.push_back(std::move(name));
+            continue;
         }
-        if (progress) progress(i, path);
+        const auto dataSpan = image.findBlock(fileDataBlock(i));
+        if (!dataSpan || dataSpan->dataEnd == dataSpan->dataBegin) continue;
+        const std::string_view data = dataOf(image, *dataSpan);
+        plan.files.push_back({i, std::move(name), data, looksLikeProgram(data)});
     }
-    return written;
+    return plan;
 }
 
-void RemoveFileBlocks(int count, PayloadImage& image)
+namespace {
+
+// The ranges RemoveFileBlocks cuts out of the image, sorted and apart; nothing
+// when the blocks do not lie in order and apart (then only removing the
+// names in turn gives DeleteBlock's result).
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> fileBlockRanges(int count,
+                                                                                const PayloadImage& image)
 {
-    // The ranges DeleteBlock would remove, name by name, on the image as it is.
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) {
-        names.push_back(fileNameBlock(i));
-        names.push_back(fileDataBlock(i));
-    }
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    bool inOrder = true;
-    for (const std::string& name : names) {
-        const auto span = image.findBlock(name);
-        if (!span) continue;
-        if (!wholeBlock(span) ||
-            (!ranges.empty() && span->blockBegin < ranges.back().first + ranges.back().second)) {
-            inOrder = false;
-            break;
+    for (int i = 0; i < count; ++i) {
+        for (const std::string& name : {fileNameBlock(i), fileDataBlock(i)}) {
+            const auto span = image.findBlock(name);
+            if (!span) continue;
+            if (!wholeBlock(span) ||
+                (!ranges.empty() && span->blockBegin < ranges.back().first + ranges.back().second))
+                return std::nullopt;
+            ranges.emplace_back(span->blockBegin,
+                                *span->endMarkerAt + span->endMarkerLength - span->blockBegin);
         }
-        ranges.emplace_back(span->blockBegin, *span->endMarkerAt + span->endMarkerLength - span->blockBegin);
     }
     // note: with every block behind the ones before it, each name's markers
     // lie behind every earlier cut, so one pass removes what removing the
     // names in turn removes (unless bytes joined at a cut happened to form a
     // marker of a later name, which the builder's block names cannot).
-    if (inOrder) {
-        image.eraseRanges(ranges);
+    return ranges;
+}
+
+void deleteFileBlocksInTurn(int count, PayloadImage& image)
+{
+    for (int i = 0; i < count; ++i) {
+        DeleteBlock(fileNameBlock(i), image);
+        DeleteBlock(fileDataBlock(i), image);
+    }
+}
+
+// The length of the UTF-8 sequence at the start of `text` when it is a whole,
+// shortest-form encoding of a character that is not a control character
+// (U+0080..U+009F); 0 otherwise.
+std::size_t printableUtf8Length(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kShortest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return code <= 0x9F ? 0 : length;
+}
+
+}  // namespace
+
+void RemoveFileBlocks(int count, PayloadImage& image)
+{
+    if (const auto ranges = fileBlockRanges(count, image)) {
+        image.eraseRanges(*ranges);
         return;
     }
-    for (const std::string& name : names) DeleteBlock(name, image);
+    deleteFileBlocksInTurn(count, image);
+}
+
+std::string uninstallerImage(int count, const PayloadImage& image)
+{
+    std::string bytes;
+    if (const auto ranges = fileBlockRanges(count, image)) {
+        const std::string_view all = image.view();
+        std::size_t kept = all.size();
+        for (const auto& range : *ranges) kept -= range.second;
+        bytes.reserve(kept);
+        std::size_t from = 0;
+        for (const auto& [pos, length] : *ranges) {
+            bytes.append(all.substr(from, pos - from));
+            from = pos + length;
+        }
+        bytes.append(all.substr(from));
+    } else {
+        PayloadImage copy;
+        copy.assign(image.view());
+        deleteFileBlocksInTurn(count, copy);
+        bytes.assign(copy.view());
+    }
+    if (bytes.size() > kRunModeOffset) bytes[kRunModeOffset] = kModeUninstall;
+    return bytes;
+}
+
+std::string visibleName(std::string_view name)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    while (!name.empty()) {
+        const auto c = static_cast<unsigned char>(name.front());
+        if (c >= 0x80) {
+            if (const std::size_t length = printableUtf8Length(name)) {
+                out.append(name.substr(0, length));
+                name.remove_prefix(length);
+                continue;
+            }
+        }
+        name.remove_prefix(1);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\\' || c == '"') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string refusedNamesMessage(const std::vector<std::string>& names)
+{
+    if (names.empty()) return {};
+    // note: a long list is cut short so the message still fits on the screen.
+    constexpr std::size_t kShown = 20;
+    std::string text =
+        "Setup did not install these files, because their names cannot be file names in the "
+        "installation folder:\r\n\r\n";
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) text += visibleName(names[i]) + "\r\n";
+    if (names.size() > kShown) text += "and " + std::to_string(names.size() - kShown) + " more\r\n";
+    text +=
+        "\r\nA file name may not be empty, \".\" or \"..\", and may not hold \"/\" or a control character "
+        "such as a line break.";
+    return text;
 }
 
 std::vector<std::string> uninstallFileList(const SetupScript& script, const std::string& folder)

@@ -1,6 +1,8 @@
 // The setup's and the uninstaller's decisions that need no window: where the
-// files go, whether the payload is whole, which files the uninstaller removes
-// and the script that removes the uninstaller after it has ended.
+// files go, whether the payload is whole, which files the installation writes
+// and which names it refuses, the uninstaller's bytes, which files the
+// uninstaller removes and the script that removes the uninstaller after it
+// has ended.  Nothing here touches the disk: install_files.h carries it out.
 //
 // Paths: the system has one drive root, "/".  A destination keeps its form
 // "without drive" while the wizard runs ("opt/Tavro3D/"), and the drive root
@@ -8,7 +10,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,13 +60,39 @@ struct PackedScript {
 };
 std::optional<PackedScript> packedScript(const PayloadImage& image);
 
-// Extracts file slots 0..count-1 of ExeImage flat into `folder` (ending in
-// '/'): a slot without its name block is skipped, a slot with empty data
-// writes no file.  `progress` runs after each slot with the slot and the path
-// written ("" when none).  Returns the paths written.  Throws std::system_error
-// on a write error (the files written before it stay; see removeFiles).
-std::vector<std::string> InstallPayloadFiles(int count, const std::string& folder,
-                                             const std::function<void(int, const std::string&)>& progress);
+// One file the installation writes into its folder: a file slot whose name
+// block holds a plain file name and whose data is not empty.
+struct PlannedFile {
+    int slot = 0;
+    std::string name;
+    std::string_view data;    // inside the image the plan was made from
+    bool executable = false;  // a program: it gets execute bits where it has read bits
+};
+
+// What the installation does with file slots 0..count-1: the files it writes,
+// in slot order (a slot without its name block, or with empty data, writes
+// none; a name given twice is written twice, the later slot last), and the
+// names it refuses because they cannot name a file inside the folder (see
+// isPlainFileName), in slot order.  Valid while the image is unchanged.
+struct FilePlan {
+    std::vector<PlannedFile> files;
+    std::vector<std::string> refused;
+};
+FilePlan planFiles(int count, const PayloadImage& image);
+
+// The uninstaller's bytes: the image without the file blocks of slots
+// 0..count-1 (as RemoveFileBlocks leaves it) and with RunMode 'U'.  The image
+// itself is not changed, and only the uninstaller's bytes are copied.
+std::string uninstallerImage(int count, const PayloadImage& image);
+
+// A name as it can be shown in a message: in double quotes, with every
+// control character, '"', '\' and byte that is not UTF-8 written as an
+// escape ("\n", "\r", "\t", "\xNN", "\\", "\"").
+std::string visibleName(std::string_view name);
+
+// The one message the installation shows about the names it refused, each
+// shown with visibleName; "" when it refused none.
+std::string refusedNamesMessage(const std::vector<std::string>& names);
 
 // Removes the file blocks of slots 0..count-1 from the image.  The result is
 // that of DeleteBlock on each name in turn; blocks that lie in order and apart,

@@ -1,14 +1,90 @@
 // File operations of the setup and the uninstaller that must not be fooled
-// by what already lies in a folder: replacing a file without writing through
-// a link, deleting a listed file without following a link or removing a
+// by what already lies in a folder: the installation's files put in place
+// all at once or not at all, replacing a file without writing through a
+// link, deleting a listed file without following a link or removing a
 // folder, and removing the uninstaller after it has ended.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "install_plan.h"
 
 namespace fardel {
+
+// The uninstaller's file name in the installation folder.
+inline constexpr const char* kUninstallerName = "Uninstall0.exe";
+
+// Changes a set of files in one folder all at once, or not at all.
+//
+// stage() writes each new file under a temporary name of its own, made
+// exclusively in the same folder (a name that is taken, or a link planted
+// there, is never opened), while every old file keeps its name.  commit()
+// then renames them over their names, one after another, keeping each file it
+// replaces under another temporary name until all are in place; when a
+// rename fails, every name taken so far gets its old file back (or is
+// removed again when it was free) and the error is thrown.  A FolderUpdate
+// that ends without a commit removes its temporary files: the folder is as
+// it was.  Nothing else in the folder is touched.
+class FolderUpdate {
+public:
+    // Opens `folder`.  Throws std::system_error.
+    explicit FolderUpdate(const std::string& folder);
+    ~FolderUpdate();
+    FolderUpdate(const FolderUpdate&) = delete;
+    FolderUpdate& operator=(const FolderUpdate&) = delete;
+
+    // Writes the new bytes of `name` (a plain file name).  It refuses what
+    // writing the file itself would: a folder or anything but a file or a
+    // link at the name, or a file there without write permission.  The new
+    // file keeps the permission bits of a file it replaces (not those of a
+    // link's target), else it gets the usual ones; with `executable`, execute
+    // bits are added wherever read bits are.  Staging a name again replaces
+    // what was staged for it.  Throws std::system_error.
+    void stage(const std::string& name, std::string_view data, bool executable);
+
+    // Puts every staged file in place (see above).  Throws std::system_error
+    // with every name as it was before.
+    void commit();
+
+private:
+    struct Staged {
+        std::string name;
+        std::string temp;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    struct Placed {
+        std::string name;
+        std::string keptAside;  // the replaced file's temporary name; "" when the name was free
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    Placed place(const Staged& file);
+    void putBack(const std::vector<Placed>& placed);
+    [[noreturn]] void fail(int error, const std::string& name) const;
+
+    std::string folder_;
+    int dir_ = -1;
+    std::vector<Staged> staged_;
+};
+
+// The installation's files in `folder` (ending in '/'; created with its
+// missing parents), all or nothing: every file of `plan`, then the
+// uninstaller with the bytes `uninstaller`.  `progress` runs after each file
+// of the plan is written, with its path.  The current folder stays as it is.
+// Throws std::system_error with the folder as it was.
+void InstallIntoFolder(const std::string& folder, const FilePlan& plan, std::string_view uninstaller,
+                       const std::function<void(const PlannedFile&, const std::string&)>& progress);
+
+// Why no file can be made in `folder`: "" when one can.  It makes a file of a
+// new name there exclusively and removes it again.
+std::string folderWriteProblem(const std::string& folder);
 
 // Writes `data` to a new file beside `file` and renames it over `file`, so a
 // link or file at that name is replaced, never written through (through

@@ -45,15 +45,17 @@ std::string folderProblem(const std::string& folder)
     std::filesystem::create_directories(folder, ec);
     if (ec) return ec.message();
     if (!std::filesystem::is_directory(folder, ec)) return "it is not a folder";
-    // note: permission bits do not tell (root, ACLs, read-only mounts): write a file.
-    try {
-        const std::filesystem::path probe = std::filesystem::path(folder) / ".fardel-write-test";
-        replaceFile(probe, "x");
-        std::filesystem::remove(probe, ec);
-    } catch (const std::system_error& e) {
-        return e.code().message();
-    }
-    return {};
+    // note: permission bits do not tell (root, ACLs, read-only mounts): make a file.
+    return folderWriteProblem(folder);
+}
+
+// A message whose text is shown as it is (names from the payload are never
+// read as markup), with one OK button.
+void plainTextMessage(QWidget* owner, QMessageBox::Icon icon, const std::string& text)
+{
+    QMessageBox box(icon, owner->windowTitle(), q(text), QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 }  // namespace
@@ -159,9 +161,9 @@ bool TFormInstall::prepareInstallFolder(const std::string& folder)
 {
     const std::string problem = folderProblem(folder);
     if (problem.empty()) return true;
-    QMessageBox::warning(this, windowTitle(),
-                         q("Setup cannot install into the folder " + folder + ": " + problem +
-                           ".\r\n\r\nNothing was installed. Please choose another folder with Browser."));
+    plainTextMessage(this, QMessageBox::Warning,
+                     "Setup cannot install into the folder " + folder + ": " + problem +
+                         ".\r\n\r\nNothing was installed. Please choose another folder with Browser.");
     showPage(Panel2);
     return false;
 }
@@ -176,36 +178,37 @@ void TFormInstall::Installation()
     for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(false);
     ProgressBar1->setMaximum(std::max(script_.CountFiles, 1));
     ProgressBar1->setValue(0);
-    std::vector<std::string> written;
+    // note: the files and the uninstaller take their names together at the
+    // end, so an installation that fails part way leaves the folder as it
+    // was (a previous version's files whole) and nothing registered; the
+    // payload still holds every file.
+    const FilePlan plan = planFiles(script_.CountFiles, ExeImage);
+    std::string uninstaller = uninstallerImage(script_.CountFiles, ExeImage);
     try {
-        InstallPayloadFiles(script_.CountFiles, folder, [&](int, const std::string& path) {
-            if (!path.empty()) {
-                written.push_back(path);
-                setStatusLine(4, q(path));
-            }
+        InstallIntoFolder(folder, plan, uninstaller, [&](const PlannedFile& file, const std::string& path) {
+            setStatusLine(4, q(path));
             RichEditInstall1->repaint();
             RichEditInstallMenu->repaint();
             ImageProgress->repaint();
-            ProgressBar1->setValue(ProgressBar1->value() + 1);
+            ProgressBar1->setValue(file.slot + 1);
             ProgressBar1->repaint();
         });
     } catch (const std::system_error& e) {
-        // note: an installation that did not complete leaves nothing behind
-        // and nothing registered; the payload still holds every file.
-        std::error_code ec;
-        for (const std::string& path : written) std::filesystem::remove(path, ec);
         for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(true);
         setStatusLine(3, "Extracting files...");
         setStatusLine(4, QString());
-        QMessageBox::warning(
-            this, windowTitle(),
-            q("Setup could not write the files into the folder " + folder + ": " + e.code().message() +
-              ".\r\n\r\nNothing was installed. Please choose another folder with Browser."));
+        plainTextMessage(this, QMessageBox::Warning,
+                         "Setup could not write the files into the folder " + folder + ": " +
+                             e.code().message() +
+                             ".\r\n\r\nNothing was installed. Please choose another folder with Browser.");
         showPage(Panel2);
         return;
     }
+    ProgressBar1->setValue(script_.CountFiles);
     setStatusLine(3, "         Registrando....");
-    RemoveFileBlocks(script_.CountFiles, ExeImage);
+    // The image is now the uninstaller's: no file blocks, RunMode 'U'.
+    ExeImage.assign(uninstaller);
+    uninstaller = {};
     std::error_code ec;
     InstallDrive = driveRootOf(std::filesystem::current_path(ec).string());
     InstallDir = InstallDrive + dropDrive(InstallDir);
@@ -213,15 +216,17 @@ void TFormInstall::Installation()
     for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(true);
     setStatusLine(3, "         Installation completed.");
     Delay(60);
+    // One message for every name the setup could not take (nothing else was
+    // said about them).
+    if (!plan.refused.empty())
+        plainTextMessage(this, QMessageBox::Information, refusedNamesMessage(plan.refused));
     showPage(Panel6);
 }
 
 void TFormInstall::registerInstallation()
 {
-    const std::string uninstaller = InstallDir + "Uninstall0.exe";
+    const std::string uninstaller = InstallDir + kUninstallerName;
     try {
-        SetRunMode(kModeUninstall);
-        WriteExeImage(uninstaller);
         if (!std::filesystem::exists(uninstaller)) {
             QMessageBox::critical(
                 this, windowTitle(),

@@ -111,14 +111,18 @@ TEST_F(ExeModTest, ExtractRefusesNamesThatLeaveTheFolder)
 {
     AppendStringBlock("YourFile0", "payload");
     const std::string target = (folder_.path() / "inside").string() + "/";
+    // A control character (a line break above all) could never be listed in
+    // the line-based script, so nothing could remove such a file again.
     for (const std::string& bad :
-         {""s, "."s, ".."s, "../escape.txt"s, "/tmp/abs.txt"s, "sub/file.txt"s, "a\0b"s}) {
+         {""s, "."s, ".."s, "../escape.txt"s, "/tmp/abs.txt"s, "sub/file.txt"s, "a\0b"s, "two\nlines.txt"s,
+          "cr\r"s, "tab\t.txt"s, "esc\x1b[2J"s, "del\x7f"s, "next line \xC2\x85"s}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ExtractBlockToFolder("YourFile0", bad, target));
     }
     EXPECT_FALSE(std::filesystem::exists(folder_.file("escape.txt")));
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_TRUE(ExtractBlockToFolder("YourFile0", "..dots.txt", target));
+    EXPECT_TRUE(ExtractBlockToFolder("YourFile0", "caf\xC3\xA9 \xC2\xA0.txt", target));
 }
 
 // A link planted at a payload file's name (or at the name a program is

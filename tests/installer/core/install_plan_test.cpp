@@ -1,6 +1,6 @@
 // The setup's and uninstaller's windowless decisions: destinations, payload
-// checks, extraction, removal of the file blocks, the uninstall list and
-// the "delexec.bat" text.
+// checks, the files to write and the names refused, removal of the file
+// blocks, the uninstall list and the "delexec.bat" text.
 #include <gtest/gtest.h>
 
 #include "exe_mod.h"
@@ -122,6 +122,12 @@ TEST(InstallPlan, RemovingFileBlocksEqualsDeletingThemInTurn)
             DeleteBlock(fileDataBlock(i), expected);
         }
         PayloadImage image = imageOf(bytes);
+        // The uninstaller's bytes are the same, with RunMode 'U', and leave
+        // the image as it was.
+        std::string uninstaller = expected;
+        uninstaller[kRunModeOffset] = kModeUninstall;
+        EXPECT_EQ(uninstallerImage(3, image), uninstaller);
+        EXPECT_EQ(image.view(), bytes);
         RemoveFileBlocks(3, image);
         EXPECT_EQ(image.view(), expected);
     }
@@ -131,26 +137,58 @@ TEST(InstallPlan, RemovingFileBlocksEqualsDeletingThemInTurn)
     EXPECT_TRUE(packedScript(image));
 }
 
-TEST(InstallPlan, ExtractsEverySlotFlat)
+TEST(InstallPlan, PlansEveryWritableSlotAndNamesTheRefusedOnes)
 {
-    test::KeepCurrentFolder keep;
-    test::TempFolder folder;
-    SetExecutablePath(folder.write("Setup", kProgram));
-    std::string bytes = setupImage({{"a.bin", "AAAA"}, {"empty.dat", ""}, {"b.bin", "\0B"s}});
-    ExeImage.assign(bytes);
-    std::vector<std::pair<int, std::string>> seen;
-    const std::string target = folder.path().string() + "/x/y/";
-    const auto written = InstallPayloadFiles(
-        4, target, [&](int slot, const std::string& path) { seen.emplace_back(slot, path); });
-    EXPECT_EQ(written, (std::vector<std::string>{target + "a.bin", target + "b.bin"}));
-    // A zero-byte file writes nothing; slot 3 has no blocks at all.
-    EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{
-                        {0, target + "a.bin"}, {1, ""}, {2, target + "b.bin"}, {3, ""}}));
-    EXPECT_EQ(test::readFile(target + "a.bin"), "AAAA");
-    EXPECT_EQ(test::readFile(target + "b.bin"), "\0B"s);
-    EXPECT_FALSE(std::filesystem::exists(target + "empty.dat"));
-    ExeImage.assign({});
-    SetExecutablePath({});
+    std::string bytes = setupImage({{"a.bin", "AAAA"},
+                                    {"empty.dat", ""},
+                                    {"run", "#!/bin/sh\n"},
+                                    {"two\nlines.txt", "x"},
+                                    {"../up", "u"},
+                                    {"tab\t", ""},
+                                    {"a.bin", "again"}});
+    const PayloadImage image = imageOf(bytes);
+    // Slot 7 has no blocks at all.
+    const FilePlan plan = planFiles(8, image);
+    struct Seen {
+        int slot;
+        std::string name, data;
+        bool executable;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    for (const PlannedFile& f : plan.files)
+        seen.push_back({f.slot, f.name, std::string(f.data), f.executable});
+    EXPECT_EQ(seen, (std::vector<Seen>{{0, "a.bin", "AAAA", false},
+                                       {2, "run", "#!/bin/sh\n", true},
+                                       {6, "a.bin", "again", false}}));
+    EXPECT_EQ(plan.refused, (std::vector<std::string>{"two\nlines.txt", "../up", "tab\t"}));
+}
+
+// Names the setup refuses are listed in one message, each shown so that no
+// control character acts on the text around it.
+TEST(InstallPlan, RefusedNamesAreShownVisibly)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"two\nlines.txt", "\"two\\nlines.txt\""},
+        {"\r\t", "\"\\r\\t\""},
+        {"esc\x1b[2J\x7f", "\"esc\\x1B[2J\\x7F\""},
+        {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
+        {"nel\xC2\x85 bad\xFF cut\xE2\x82", "\"nel\\xC2\\x85 bad\\xFF cut\\xE2\\x82\""},
+        {"say \"\\\"", "\"say \\\"\\\\\\\"\""},
+        {"", "\"\""},
+    };
+    for (const auto& [name, shown] : cases) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(visibleName(name), shown);
+    }
+    EXPECT_EQ(refusedNamesMessage({}), "");
+    EXPECT_EQ(refusedNamesMessage({"two\nlines.txt", "../up"}),
+              "Setup did not install these files, because their names cannot be file names in the "
+              "installation folder:\r\n\r\n\"two\\nlines.txt\"\r\n\"../up\"\r\n\r\n"
+              "A file name may not be empty, \".\" or \"..\", and may not hold \"/\" or a control character "
+              "such as a line break.");
+    const std::string many = refusedNamesMessage(std::vector<std::string>(25, "a/b"));
+    EXPECT_NE(many.find("\"a/b\"\r\nand 5 more\r\n"), std::string::npos);
 }
 
 TEST(InstallPlan, UninstallListHoldsOnlyPlainNamesInTheOwnFolder)

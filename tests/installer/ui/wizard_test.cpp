@@ -1,6 +1,8 @@
 // The setup wizard and the uninstaller window on small setups made here,
 // driven through their buttons (under Xvfb, in the test program's temporary HOME).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -15,6 +17,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "exe_mod.h"
@@ -64,6 +67,7 @@ struct Project {
     std::string format = "*.dmo";
     std::string guid = kGuid;
     std::string destination = "/opt/";
+    std::string version = "1.0";
 };
 
 // A setup image as the builder makes it (pictures, licence, file slots, script).
@@ -74,9 +78,8 @@ std::string setupImage(const Project& p)
     AppendBlock("bmp1", pictureBytes("BMP", Qt::blue), image);
     AppendBlock("wmf0", "\xD7\xCD\xC6\x9A metafile", image);
     if (!p.licence.empty()) AppendBlock("license0", p.licence, image);
-    std::string script =
-        "Project=Demo\r\nFolder=/b\r\nProduct=Demo\r\nVersion=1.0\r\nManuf=Acme\r\nCountFiles=" +
-        std::to_string(p.files.size()) + "\r\n";
+    std::string script = "Project=Demo\r\nFolder=/b\r\nProduct=Demo\r\nVersion=" + p.version +
+                         "\r\nManuf=Acme\r\nCountFiles=" + std::to_string(p.files.size()) + "\r\n";
     for (std::size_t i = 0; i < p.files.size(); ++i) script += "/src/" + p.files[i].first + "\r\n";
     script += "ShortCut=/src/Demo\r\nstart=1\r\ndesktop=1\r\nstartup=0\r\nIcon=/src/a.ico\r\n";
     script += "ImageSetup=/src/big" + p.bigExt + "\r\nImageSmall=/src/small" + p.smallExt + "\r\n";
@@ -452,6 +455,113 @@ TEST_F(Wizard, FailedExtractionLeavesNothingBehind)
     EXPECT_FALSE(fs::exists(homeFolder() / "half/Uninstall0.exe"));
     EXPECT_FALSE(uninstallValue(kGuid, "DisplayName"));
     EXPECT_FALSE(fs::exists(xdgDataHome() / "applications/Demo.desktop"));
+}
+
+// Every entry of a folder with its bytes (a link as "-> target"; more than 64
+// bytes as their size and hash, so a difference reads well).
+std::map<std::string, std::string> folderContents(const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        std::string bytes = test::readFile(entry.path());
+        if (bytes.size() > 64)
+            bytes = std::to_string(bytes.size()) + " bytes, hash " +
+                    std::to_string(std::hash<std::string>{}(bytes));
+        contents[name] = entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string() : bytes;
+    }
+    return contents;
+}
+
+// While it lives, this process can write no file beyond `bytes`: such a write
+// fails with EFBIG (the signal it would raise is ignored), as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, savedSignal_);
+    }
+
+private:
+    rlimit saved_{};
+    sighandler_t savedSignal_{};
+};
+
+// A second version whose installation fails part way (the disk fills up at
+// its large file) must leave the first one as it was: every file it replaced
+// back byte for byte, its uninstaller, entry and shortcuts unchanged, the
+// user's own file untouched and no temporary file left.
+TEST_F(Wizard, FailedUpdateKeepsThePreviousInstallation)
+{
+    Project v1;
+    v1.destination = folder_.file("prod").string();
+    v1.files = {{"Demo", "#!/bin/sh\necho one\n"}, {"data.bin", "first data"}, {"old.txt", "only in one"}};
+    runSetup(v1);
+    {
+        TFormInstall wizard;
+        for (int i = 0; i < 3; ++i) wizard.ButNextClick();
+        ASSERT_EQ(wizard.currentPage(), wizard.Panel6);
+    }
+    test::writeFile(folder_.file("prod/notes.txt"), "the user's own");
+    test::writeFile(folder_.file("prod/.fardel-write-test"), "also the user's");
+    const auto before = folderContents(folder_.file("prod"));
+    const fs::path menuEntry = xdgDataHome() / "applications/Demo.desktop";
+    const std::string menuBefore = test::readFile(menuEntry);
+    ASSERT_FALSE(menuBefore.empty());
+
+    Project v2 = v1;
+    v2.version = "2.0";
+    v2.files = {{"Demo", "#!/bin/sh\necho two\n"},
+                {"data.bin", "second data"},
+                {"new.txt", "only in two"},
+                {"big.bin", std::string(512 * 1024, 'x')},
+                {"last.txt", "after the big one"}};
+    runSetup(v2);
+    std::string message;
+    {
+        FileSizeLimit limit(256 * 1024);
+        TFormInstall wizard;
+        test::ModalDriver driver;
+        driver.answer(QMessageBox::Ok);
+        for (int i = 0; i < 3; ++i) wizard.ButNextClick();
+        EXPECT_EQ(wizard.currentPage(), wizard.Panel2);
+        ASSERT_EQ(driver.texts().size(), 1u);
+        message = driver.texts().front();
+    }
+    EXPECT_NE(message.find("Nothing was installed."), std::string::npos) << message;
+    EXPECT_EQ(folderContents(folder_.file("prod")), before);
+    EXPECT_EQ(uninstallValue(kGuid, "DisplayName"), "Demo 1.0");
+    EXPECT_EQ(test::readFile(menuEntry), menuBefore);
+}
+
+// A name with a line break could never be listed for the uninstaller: it is
+// refused like a name that leaves the folder, and one message lists them.
+TEST_F(Wizard, NamesThatCannotBeTakenBackAreRefusedWithAMessage)
+{
+    Project p;
+    p.destination = folder_.file("prod").string();
+    p.files.push_back({"two\nlines.txt", "x"});
+    p.files.push_back({"../up.txt", "y"});
+    runSetup(p);
+    test::ModalDriver driver;
+    driver.answer(QMessageBox::Ok);
+    TFormInstall wizard;
+    for (int i = 0; i < 3; ++i) wizard.ButNextClick();
+    EXPECT_EQ(wizard.currentPage(), wizard.Panel6);
+    EXPECT_EQ(driver.texts(), std::vector<std::string>{refusedNamesMessage({"two\nlines.txt", "../up.txt"})});
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : folderContents(folder_.file("prod"))) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Uninstall0.exe", "data.bin"}));
+    EXPECT_FALSE(fs::exists(folder_.file("up.txt")));
 }
 
 // An empty GUID never reaches the uninstall key (it would name all of it).
