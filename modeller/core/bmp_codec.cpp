@@ -140,7 +140,8 @@ PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
     // note: `biSizeImage` is not trusted either way: tools write it larger
     // than the rows (padding to some block) or smaller (rows unpadded); the
     // rows the sides and the depth ask for are what must be there.
-    if (needed > bytes.size() - pos) return PictureResult::failure(PictureError::kBmpData, "short pixel data");
+    if (needed > bytes.size() - pos)
+        return PictureResult::failure(PictureError::kBmpData, "short pixel data");
 
     PictureResult r;
     r.picture.width = width;

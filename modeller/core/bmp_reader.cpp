@@ -195,7 +195,8 @@ void decodeRow(const Layout& l, const Palette& palette, const uint8_t* in, uint8
             }
             return;
         default:
-            for (uint32_t x = 0; x < w; ++x) std::memcpy(out + 3 * x, palette[indexAt(in, x, l.bits)].data(), 3);
+            for (uint32_t x = 0; x < w; ++x)
+                std::memcpy(out + 3 * x, palette[indexAt(in, x, l.bits)].data(), 3);
             return;
     }
 }
@@ -312,7 +313,8 @@ PictureResult decodeAnyBmp(std::span<const uint8_t> bytes, size_t maxExpandedByt
     if (runLength) {
         // Skipped pixels keep colour 0.
         for (uint32_t y = 0; y < l.height; ++y)
-            for (uint32_t x = 0; x < l.width; ++x) std::memcpy(dst + y * stride + 3 * x, palette[0].data(), 3);
+            for (uint32_t x = 0; x < l.width; ++x)
+                std::memcpy(dst + y * stride + 3 * x, palette[0].data(), 3);
         uint64_t length = size - start;
         if (l.sizeImage != 0) length = std::min<uint64_t>(length, l.sizeImage);
         if (!decodeRunLength({src, size_t(length)}, l.compression == kBiRle4, palette, r.picture))

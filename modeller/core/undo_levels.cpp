@@ -168,7 +168,8 @@ LevelError SaveLevel(Scene& scene, const TGeosphera& mesh, int32_t N, bool Pack,
     const std::string geometryName = LevelGeometryName(scene.SelIndex, N);
     const std::string attributeName = LevelAttributeName(scene.SelIndex, N);
     int error = writeLevelFile(scene, folder / geometryName, undo_io::geometryPieces(mesh), Pack);
-    if (error == 0) error = writeLevelFile(scene, folder / attributeName, undo_io::attributePieces(mesh), Pack);
+    if (error == 0)
+        error = writeLevelFile(scene, folder / attributeName, undo_io::attributePieces(mesh), Pack);
     if (writeError) *writeError = error;
     if (error == 0) return LevelError::None;
     // note: a half-written level would read as a damaged one; leave none.

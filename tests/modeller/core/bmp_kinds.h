@@ -32,12 +32,12 @@ struct TestPicture {
 };
 
 enum class BmpKind {
-    Rgb24,          // 24 bits, bottom-up
-    Palette1,       // 1, 4, 8 bits through a colour table
+    Rgb24,     // 24 bits, bottom-up
+    Palette1,  // 1, 4, 8 bits through a colour table
     Palette4,
     Palette8,
     Palette8TopDown,
-    Rle8,           // 8 and 4 bits run-length encoded
+    Rle8,  // 8 and 4 bits run-length encoded
     Rle4,
     Rgb555,         // 16 bits, no masks: 5-5-5
     Bitfields565,   // 16 bits, masks behind a 40-byte header
@@ -185,10 +185,10 @@ inline std::string bmpOfKind(const TestPicture& p, BmpKind kind)
         case BmpKind::Rle8:
         case BmpKind::Rle4:
         case BmpKind::Core4: {
-            const int bits = kind == BmpKind::Palette1                                     ? 1
-                             : kind == BmpKind::Palette4 || kind == BmpKind::Rle4 ||
-                                       kind == BmpKind::Core4                              ? 4
-                                                                                           : 8;
+            const int bits = kind == BmpKind::Palette1 ? 1
+                             : kind == BmpKind::Palette4 || kind == BmpKind::Rle4 || kind == BmpKind::Core4
+                                 ? 4
+                                 : 8;
             const std::vector<Rgb> colours = paletteOf(p, idx, size_t(1) << bits);
             const bool core = kind == BmpKind::Core4;
             std::string table;
@@ -268,13 +268,13 @@ inline TestPicture patterned(const std::vector<Rgb>& colours)
 // Colours each kind holds exactly: any for the colour tables and 10-bit
 // masks; 5-bit levels (0, 8, 16, 24, 31 of 31) for 5-5-5; 6-bit ones
 // (0, 16, 32, 48, 63 of 63) for the green of 5-6-5.
-inline const std::vector<Rgb> kManyColours = {{0, 0, 0},     {255, 255, 255}, {12, 34, 56},  {200, 100, 50},
-                                       {1, 2, 3},     {128, 128, 128}, {77, 0, 255},  {250, 251, 252},
-                                       {9, 200, 9},   {60, 60, 61},    {33, 44, 55},  {254, 0, 1}};
-inline const std::vector<Rgb> kFiveBit = {{0, 0, 0},     {255, 255, 255}, {66, 132, 197},
-                                   {197, 66, 0},  {132, 132, 132}, {255, 0, 66}};
-inline const std::vector<Rgb> kFiveSixFive = {{0, 0, 0},    {255, 255, 255}, {66, 65, 197},
-                                       {197, 130, 0}, {132, 194, 132}, {255, 0, 66}};
+inline const std::vector<Rgb> kManyColours = {{0, 0, 0},   {255, 255, 255}, {12, 34, 56}, {200, 100, 50},
+                                              {1, 2, 3},   {128, 128, 128}, {77, 0, 255}, {250, 251, 252},
+                                              {9, 200, 9}, {60, 60, 61},    {33, 44, 55}, {254, 0, 1}};
+inline const std::vector<Rgb> kFiveBit = {{0, 0, 0},    {255, 255, 255}, {66, 132, 197},
+                                          {197, 66, 0}, {132, 132, 132}, {255, 0, 66}};
+inline const std::vector<Rgb> kFiveSixFive = {{0, 0, 0},     {255, 255, 255}, {66, 65, 197},
+                                              {197, 130, 0}, {132, 194, 132}, {255, 0, 66}};
 
 struct KindCase {
     const char* name;

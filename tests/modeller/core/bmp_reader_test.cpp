@@ -76,7 +76,10 @@ std::vector<std::string> letters(const Picture& p)
         std::string row;
         for (uint32_t x = 0; x < p.width; ++x) {
             const uint8_t* px = &p.pixels[y * p.rowStride() + 3 * x];
-            row += px[0] == 255 && px[2] == 0 ? 'R' : px[2] == 255 && px[0] == 0 ? 'B' : px[0] == 0 ? '.' : '?';
+            row += px[0] == 255 && px[2] == 0   ? 'R'
+                   : px[2] == 255 && px[0] == 0 ? 'B'
+                   : px[0] == 0                 ? '.'
+                                                : '?';
         }
         rows.push_back(row);
     }
@@ -93,17 +96,23 @@ TEST(BmpReader, RunLengthCodesMoveAndClip)
         std::string codes;
         std::vector<std::string> rows;  // top row first
     } cases[] = {
-        {"runs and line ends", S("\x02\x01\x02\x00\x00\x00\x04\x01\x00\x00\x01\x01\x00\x01", 14),
+        {"runs and line ends",
+         S("\x02\x01\x02\x00\x00\x00\x04\x01\x00\x00\x01\x01\x00\x01", 14),
          {"BRRR", "BBBB", "BBRR"}},
         {"a delta skips pixels", S("\x01\x01\x00\x02\x02\x01\x01\x01\x00\x01", 10), {"RRRR", "RRRB", "BRRR"}},
         {"end of picture early", S("\x04\x01\x00\x01\x04\x01", 6), {"RRRR", "RRRR", "BBBB"}},
         {"no end code after the last pixel", S("\x00\x02\x00\x02\x04\x01", 6), {"BBBB", "RRRR", "RRRR"}},
-        {"a run past the row end is clipped", S("\xFF\x01\x03\x00\x00\x00\x01\x01\x00\x01", 10),
+        {"a run past the row end is clipped",
+         S("\xFF\x01\x03\x00\x00\x00\x01\x01\x00\x01", 10),
          {"RRRR", "BRRR", "BBBB"}},
-        {"stored pixels past the row end", S("\x00\x05\x01\x00\x01\x00\x01\x00\x00\x01", 10),
+        {"stored pixels past the row end",
+         S("\x00\x05\x01\x00\x01\x00\x01\x00\x00\x01", 10),
          {"RRRR", "RRRR", "BRBR"}},
-        {"a delta beyond the top row ends it", S("\x01\x01\x00\x02\x00\x09\x04\x01", 8), {"RRRR", "RRRR", "BRRR"}},
-        {"a delta far right drops the row's rest", S("\x00\x02\xFF\x00\x04\x01\x00\x00\x01\x01\x00\x01", 12),
+        {"a delta beyond the top row ends it",
+         S("\x01\x01\x00\x02\x00\x09\x04\x01", 8),
+         {"RRRR", "RRRR", "BRRR"}},
+        {"a delta far right drops the row's rest",
+         S("\x00\x02\xFF\x00\x04\x01\x00\x00\x01\x01\x00\x01", 12),
          {"RRRR", "BRRR", "RRRR"}},
     };
     for (const Case& c : cases) {
@@ -121,7 +130,8 @@ TEST(BmpReader, MissingTableEntriesAreBlack)
     // 8 bits, 256 entries declared (biClrUsed 0) but two given before the
     // pixels; the pixels use indices 0, 1, 2 and 200.
     const std::string rows("\x00\x01\x02\xC8", 4);
-    const std::string file = test::bmp_detail::fileHeader(62) + test::bmp_detail::infoHeader(4, 1, 8, 0, 0, 0) +
+    const std::string file = test::bmp_detail::fileHeader(62) +
+                             test::bmp_detail::infoHeader(4, 1, 8, 0, 0, 0) +
                              std::string("\xFF\0\0\0\0\0\xFF\0", 8) + rows;
     const PictureResult r = decodeAnyBmp(bytesOf(file));
     ASSERT_TRUE(r.ok()) << r.detail;
@@ -157,15 +167,19 @@ TEST(BmpReader, RefusesDamagedAndUnknownPictures)
         std::string file;
     } cases[] = {
         {"2 bits", BmpHeader{.width = 4, .height = 4, .bitCount = 2}.bytes() + rows},
-        {"run-length 8 bits on a 4-bit picture", BmpHeader{.width = 4, .height = 4, .bitCount = 4, .compression = 1}.bytes() + rows},
-        {"run-length on 16 bits", BmpHeader{.width = 4, .height = 4, .bitCount = 16, .compression = 1}.bytes() + rows},
-        {"top-down run-length", BmpHeader{.width = 4, .height = -4, .bitCount = 8, .compression = 1}.bytes() + rows},
+        {"run-length 8 bits on a 4-bit picture",
+         BmpHeader{.width = 4, .height = 4, .bitCount = 4, .compression = 1}.bytes() + rows},
+        {"run-length on 16 bits",
+         BmpHeader{.width = 4, .height = 4, .bitCount = 16, .compression = 1}.bytes() + rows},
+        {"top-down run-length",
+         BmpHeader{.width = 4, .height = -4, .bitCount = 8, .compression = 1}.bytes() + rows},
         {"24 bits with masks", BmpHeader{.width = 4, .height = 4, .compression = 3}.bytes() + rows},
         {"JPEG inside", BmpHeader{.width = 4, .height = 4, .compression = 4}.bytes() + rows},
         {"negative width", BmpHeader{.width = -4, .height = 4}.bytes() + rows},
         {"too wide", BmpHeader{.width = 70000, .height = 1}.bytes() + rows},
         {"unknown header size", BmpHeader{.width = 4, .height = 4, .infoSize = 64}.bytes() + rows},
-        {"masks cut off", BmpHeader{.width = 4, .height = 4, .bitCount = 16, .compression = 3}.bytes() + "\xE0"},
+        {"masks cut off",
+         BmpHeader{.width = 4, .height = 4, .bitCount = 16, .compression = 3}.bytes() + "\xE0"},
         {"run-length cut inside a delta", rle8Of(std::string("\x00\x02\x01", 3))},
         {"run-length cut inside stored pixels", rle8Of(std::string("\x00\x04\x01\x00", 4))},
         {"a run-length code cut in half", rle8Of(std::string("\x02", 1))},

@@ -203,7 +203,8 @@ TEST_F(Displacement, EveryKindOfBmpDisplacesAsItsTwentyFourBitCopy)
         SCOPED_TRACE(c.name);
         const test::TestPicture p = test::patterned(c.colours);
         scene.live(0) = start;
-        ASSERT_EQ(displace(test::bmpOfKind(p, test::BmpKind::Rgb24), 5e-6f).status, DisplaceResult::Displaced);
+        ASSERT_EQ(displace(test::bmpOfKind(p, test::BmpKind::Rgb24), 5e-6f).status,
+                  DisplaceResult::Displaced);
         const Tvertices expected = scene.live(0).v;
         ASSERT_NE(expected, start.v);
         scene.live(0) = start;

@@ -464,7 +464,7 @@ TEST_F(UndoFixture, FullDiskLeavesNoLevelBehind)
     struct Case {
         const char* name;
         int setting;
-        int strokes;        // levels written before the disk fills
+        int strokes;         // levels written before the disk fills
         int32_t countAfter;  // LevelCount after the failed level
     } cases[] = {
         {"room left", kUndoSettingStart, 1, 4},

@@ -194,8 +194,7 @@ TEST_F(InstalledCopy, UndoLevelThatCannotBeWrittenIsReportedOnce)
         {"work folder removed", [&] { fs::remove_all(work); }, [&] { fs::create_directory(work); }, ENOENT},
         {"a full disk",
          [&] { limit = std::make_unique<test::FileSizeLimit>(64 * 1024); },  // a level takes megabytes
-         [&] { limit.reset(); },
-         EFBIG},
+         [&] { limit.reset(); }, EFBIG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +206,8 @@ TEST_F(InstalledCopy, UndoLevelThatCannotBeWrittenIsReportedOnce)
             EXPECT_NE(s.live(0).v, pressed);  // the stroke sculpted
             ASSERT_EQ(messages.texts.size(), 1u);
             EXPECT_NE(messages.texts[0].find(work.string()), std::string::npos) << messages.texts[0];
-            EXPECT_NE(messages.texts[0].find(std::strerror(c.reason)), std::string::npos) << messages.texts[0];
+            EXPECT_NE(messages.texts[0].find(std::strerror(c.reason)), std::string::npos)
+                << messages.texts[0];
             EXPECT_EQ(s.MouseState, 0);
             EXPECT_EQ(s.PendingUndoVertex, -1);
             EXPECT_EQ(s.LevelCount, levels);
