@@ -54,7 +54,6 @@ struct Layout {
     bool topDown = false;
     uint16_t bits = 0;
     uint32_t compression = kBiRgb;
-    uint32_t sizeImage = 0;
     Channel red, green, blue;
     bool standard32 = false;  // 32 bits with the masks 8-8-8 of blue, green, red bytes
     size_t tableStart = 0;    // the colour table, behind the headers and masks
@@ -89,7 +88,6 @@ PictureResult readLayout(std::span<const uint8_t> bytes, Layout& out)
         out.height = uint32_t(height < 0 ? -height : height);
         out.bits = readLE16(info + 14);
         out.compression = readLE32(info + 16);
-        out.sizeImage = readLE32(info + 20);
         clrUsed = readLE32(info + 32);
     } else {
         return refuse("unknown info header");
@@ -315,10 +313,9 @@ PictureResult decodeAnyBmp(std::span<const uint8_t> bytes, size_t maxExpandedByt
         for (uint32_t y = 0; y < l.height; ++y)
             for (uint32_t x = 0; x < l.width; ++x)
                 std::memcpy(dst + y * stride + 3 * x, palette[0].data(), 3);
-        uint64_t length = size - start;
-        if (l.sizeImage != 0) length = std::min<uint64_t>(length, l.sizeImage);
-        if (!decodeRunLength({src, size_t(length)}, l.compression == kBiRle4, palette, r.picture))
-            return refuse("run-length data ends inside a code");
+        // note: the codes end the data, not `biSizeImage`, which tools get wrong.
+        if (!decodeRunLength({src, size_t(size - start)}, l.compression == kBiRle4, palette, r.picture))
+            return refuse("run-length data cut short");
         return r;
     }
     for (uint32_t y = 0; y < l.height; ++y) {
