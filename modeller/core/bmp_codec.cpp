@@ -120,7 +120,6 @@ PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
     BmpLayout layout;
     if (PictureResult refused = readLayout(bytes, layout); !refused.ok()) return refused;
     const uint8_t* info = bytes.data() + kFileHeaderSize;
-    const uint32_t biSizeImage = readLE32(info + 20);
     const uint32_t biClrUsed = readLE32(info + 32);
 
     // The colour table is read and thrown away; the pixels follow it.
@@ -138,8 +137,10 @@ PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
     // the headers) and leaves room for the rows; otherwise right behind.
     const uint32_t bfOffBits = readLE32(bytes.data() + 10);
     if (bfOffBits > pos && bfOffBits <= bytes.size() && needed <= bytes.size() - bfOffBits) pos = bfOffBits;
-    const uint64_t dataSize = biSizeImage != 0 ? biSizeImage : needed;
-    if (dataSize > bytes.size() - pos || dataSize < needed)
+    // note: `biSizeImage` is not trusted either way: tools write it larger
+    // than the rows (padding to some block) or smaller (rows unpadded); the
+    // rows the sides and the depth ask for are what must be there.
+    if (needed > bytes.size() - pos)
         return PictureResult::failure(PictureError::kBmpData, "short pixel data");
 
     PictureResult r;

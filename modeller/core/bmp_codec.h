@@ -15,8 +15,8 @@ namespace tavro {
 // 40 bytes or one of the longer ones that begin like it (52, 56, 108, 124),
 // a colour table of `biClrUsed` 4-byte entries (skipped), then the pixel
 // data at the file header's offset when that lies further on, otherwise
-// right behind the table: `biSizeImage` bytes (or, when that is 0, the
-// padded rows).  Reads 24-bit uncompressed pictures and 32-bit ones,
+// right behind the table: the padded rows the sides and the depth ask for,
+// whatever `biSizeImage` says.  Reads 24-bit uncompressed pictures and 32-bit ones,
 // uncompressed or with the standard 8-8-8 colour masks (the fourth byte is
 // dropped), stored bottom-up or top-down.  Gives an RGB picture, rows
 // bottom-up.  Fails with kBmpData for every other kind (palette, run-length,

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "bmp_codec.h"
+#include "bmp_reader.h"
 #include "mesh_utils.h"
 
 namespace tavro {
@@ -96,13 +96,13 @@ bool DisplaceMesh(TGeosphera& mesh, const HeightGrid& grid, float intensity, con
 DisplaceResult Displace(Scene& scene, const std::string& fileName, int W, int H, float intensity)
 {
     DisplaceResult result;
-    PictureResult picture = loadBmpFile(fileName);
+    PictureResult picture = loadAnyBmpFile(fileName);
     if (!picture.ok()) {
         result.status = DisplaceResult::PictureUnreadable;
         result.message = picture.error == PictureError::kBmpOpen
                              ? "The height map " + fileName + " cannot be opened."
                              : "The height map " + fileName +
-                                   " cannot be read: it must be an uncompressed 24- or 32-bit BMP picture.";
+                                   " cannot be read: it is not a BMP picture, or it is damaged.";
         result.caption = "Error";
         return result;
     }

@@ -221,6 +221,11 @@ public:
         std::string_view line;
         try {
             while (in.next(line)) {
+                // An empty line counts as one more line of the block before
+                // it only behind vertex, normal and texture lines (the writer
+                // ends those blocks so); elsewhere it has no effect: behind a
+                // "g" line it must not open a second, empty group.
+                if (line.empty() && lineKind_.c0 != 'v') continue;
                 lineKind_.take(line);
                 GroupReading& g = groups_[cur_];
                 switch (lineKind_.c0) {

@@ -35,17 +35,18 @@ Piece valuePiece(const int32_t& value)
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
-// Writes all of `bytes` to `fd`.
-bool writeAll(int fd, const uint8_t* bytes, size_t size)
+// Writes all of `bytes` to `fd`: 0, or the error number.
+int writeAll(int fd, const uint8_t* bytes, size_t size)
 {
     while (size > 0) {
         const ssize_t put = ::write(fd, bytes, std::min(size, size_t(1) << 30));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put < 0) return errno;
+        if (put == 0) return ENOSPC;  // nothing taken and no reason given: the disk is full
         bytes += put;
         size -= size_t(put);
     }
-    return true;
+    return 0;
 }
 
 // Opens a file for rewriting from its start; writers cut it to length at
@@ -111,25 +112,26 @@ ScratchBuffer::~ScratchBuffer()
     }
 }
 
-bool writePieces(const fs::path& path, const Pieces& pieces)
+int writePieces(const fs::path& path, const Pieces& pieces)
 {
     static const uint8_t zeros[4096] = {};
     const int fd = openForRewrite(path);
-    if (fd < 0) return false;
-    bool ok = true;
+    if (fd < 0) return errno;
+    int error = 0;
     for (const Piece& p : pieces) {
-        ok = ok && writeAll(fd, p.data, p.have);
-        for (size_t left = p.size - p.have; ok && left > 0;) {
+        if (error == 0) error = writeAll(fd, p.data, p.have);
+        for (size_t left = p.size - p.have; error == 0 && left > 0;) {
             const size_t chunk = std::min(left, sizeof zeros);
-            ok = writeAll(fd, zeros, chunk);
+            error = writeAll(fd, zeros, chunk);
             left -= chunk;
         }
     }
-    ok = ok && ::ftruncate(fd, off_t(contentSize(pieces))) == 0;
-    return (::close(fd) == 0) && ok;
+    if (error == 0 && ::ftruncate(fd, off_t(contentSize(pieces))) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
 }
 
-bool writeBytes(const fs::path& path, std::span<const uint8_t> bytes)
+int writeBytes(const fs::path& path, std::span<const uint8_t> bytes)
 {
     return writePieces(path, {Piece{bytes.data(), bytes.size(), bytes.size()}});
 }

@@ -53,9 +53,10 @@ private:
 };
 
 // Writes the pieces, or the bytes, as the whole content of the file at
-// `path`, rewriting an existing file in place.  False on any write error.
-bool writePieces(const std::filesystem::path& path, const Pieces& pieces);
-bool writeBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+// `path`, rewriting an existing file in place.  0 when written, else the
+// system's error number (errno) of the call that failed.
+int writePieces(const std::filesystem::path& path, const Pieces& pieces);
+int writeBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 // Reads a whole regular file: Missing when it does not exist, ReadFailed
 // when it cannot be read.

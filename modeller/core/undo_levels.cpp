@@ -49,9 +49,10 @@ std::vector<uint8_t> gathered(const undo_io::Pieces& pieces)
 
 // Writes one level file in the asked form and records that form.  Plain
 // files go straight from the mesh's arrays; packed ones are gathered first.
-bool writeLevelFile(Scene& scene, const fs::path& path, const undo_io::Pieces& content, bool pack)
+// 0, or the system's error number.
+int writeLevelFile(Scene& scene, const fs::path& path, const undo_io::Pieces& content, bool pack)
 {
-    bool ok;
+    int error;
     if (pack) {
         const size_t size = undo_io::contentSize(content);
         undo_io::ScratchBuffer plain(size);
@@ -60,12 +61,12 @@ bool writeLevelFile(Scene& scene, const fs::path& path, const undo_io::Pieces& c
         const size_t blockSize = LzCompress(plain.data(), size, packed.data() + 4);
         const int32_t P = int32_t(blockSize);
         std::memcpy(packed.data(), &P, 4);
-        ok = undo_io::writeBytes(path, {packed.data(), 4 + blockSize});
+        error = undo_io::writeBytes(path, {packed.data(), 4 + blockSize});
     } else {
-        ok = undo_io::writePieces(path, content);
+        error = undo_io::writePieces(path, content);
     }
     scene.UndoFilePacked[path.filename().string()] = pack;
-    return ok;
+    return error;
 }
 
 void removeLevelFile(Scene& scene, const fs::path& folder, const std::string& name)
@@ -161,13 +162,16 @@ std::vector<uint8_t> LevelAttributeContent(const TGeosphera& mesh)
     return gathered(undo_io::attributePieces(mesh));
 }
 
-LevelError SaveLevel(Scene& scene, const TGeosphera& mesh, int32_t N, bool Pack, const fs::path& folder)
+LevelError SaveLevel(Scene& scene, const TGeosphera& mesh, int32_t N, bool Pack, const fs::path& folder,
+                     int* writeError)
 {
     const std::string geometryName = LevelGeometryName(scene.SelIndex, N);
     const std::string attributeName = LevelAttributeName(scene.SelIndex, N);
-    bool ok = writeLevelFile(scene, folder / geometryName, undo_io::geometryPieces(mesh), Pack);
-    ok = ok && writeLevelFile(scene, folder / attributeName, undo_io::attributePieces(mesh), Pack);
-    if (ok) return LevelError::None;
+    int error = writeLevelFile(scene, folder / geometryName, undo_io::geometryPieces(mesh), Pack);
+    if (error == 0)
+        error = writeLevelFile(scene, folder / attributeName, undo_io::attributePieces(mesh), Pack);
+    if (writeError) *writeError = error;
+    if (error == 0) return LevelError::None;
     // note: a half-written level would read as a damaged one; leave none.
     removeLevelFile(scene, folder, geometryName);
     removeLevelFile(scene, folder, attributeName);
@@ -240,7 +244,8 @@ LevelError LoadLevel(Scene& scene, TGeosphera& mesh, int32_t N, bool Pack, const
                         packedForm(scene, attributeName, Pack), scene.AdjWidth);
 }
 
-TakeResult TakeUndoLevel(Scene& scene, const fs::path& folder, std::optional<int32_t> mouseDownVertex)
+TakeResult TakeUndoLevel(Scene& scene, const fs::path& folder, std::optional<int32_t> mouseDownVertex,
+                         int* writeError)
 {
     const int32_t e = scene.SelIndex;
     if (e < 0 || size_t(e) >= scene.Geospheres.size() || scene.Geospheres[e].size() < 2) {
@@ -254,7 +259,7 @@ TakeResult TakeUndoLevel(Scene& scene, const fs::path& folder, std::optional<int
         auto& levels = scene.Geospheres[e];
         const size_t before = levels.size();
         levels.resize(size_t(scene.LevelCount) + 1);  // note: may move the records; fetch the mesh after
-        if (SaveLevel(scene, scene.live(e), scene.LevelCount, pack, folder) != LevelError::None) {
+        if (SaveLevel(scene, scene.live(e), scene.LevelCount, pack, folder, writeError) != LevelError::None) {
             levels.resize(before);
             return TakeResult::Failed;
         }
@@ -285,7 +290,13 @@ TakeResult TakeUndoLevel(Scene& scene, const fs::path& folder, std::optional<int
                 }
             }
         }
-        if (SaveLevel(scene, scene.live(e), top, pack, folder) != LevelError::None) {
+        if (SaveLevel(scene, scene.live(e), top, pack, folder, writeError) != LevelError::None) {
+            // The oldest level is gone and the newest could not be written:
+            // the ring holds one level less, so Undo goes straight to the
+            // level before rather than to a missing one.
+            scene.LevelCount = top;
+            auto& levels = scene.Geospheres[e];
+            if (levels.size() > size_t(top)) levels.resize(size_t(top));
             return TakeResult::Failed;
         }
     }

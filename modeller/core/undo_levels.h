@@ -1,7 +1,8 @@
 // Undo levels: snapshots of a live mesh kept as pairs of files in the
-// program folder, taken before a change and read back one by one.
+// modeller's work folder (work_folder.h), taken before a change and read
+// back one by one.
 //
-// Level N of element e lives in two files of the program folder:
+// Level N of element e lives in two files of that folder:
 //   "<e>temp_<N>.dat"  geometry:   Int32 F, Int32 V, V positions, V normals
 //   "<e>temp<N>.dat"   attributes: V texture coordinates, F corners, V marks
 // (F = corner count, V = vertex count, Singles and integers little-endian).
@@ -66,9 +67,10 @@ std::vector<uint8_t> LevelAttributeContent(const TGeosphera& mesh);
 // Writes `mesh` as level N of the selected element into `folder`, packed when
 // `Pack`, overwriting existing files, and records the form in
 // `scene.UndoFilePacked`.  On a write error both files of the level are
-// removed and WriteFailed is returned.
+// removed and WriteFailed is returned.  `writeError`, when given, receives
+// 0 or the system's error number (errno) of the write that failed.
 LevelError SaveLevel(Scene& scene, const TGeosphera& mesh, int32_t N, bool Pack,
-                     const std::filesystem::path& folder);
+                     const std::filesystem::path& folder, int* writeError = nullptr);
 
 // Restores `mesh` from level N of the selected element in `folder`.  Each
 // file is read in the form `scene.UndoFilePacked` recorded for it, or as
@@ -101,8 +103,12 @@ enum class TakeResult : uint8_t {
 // down and the mesh is written as level `LevelCount` - 1.  Packed when
 // `MaxLevels` > 20.  The mouse-down handler passes its picked vertex: the
 // ring then runs only when that vertex lies inside the mesh.
+// When writing fails (a full disk, a missing or unwritable folder) no file
+// of the new level is left; a full ring then holds one level less
+// (`LevelCount` - 1), so every level Undo can reach exists.  `writeError`,
+// when given, receives the system's error number of the failed write.
 TakeResult TakeUndoLevel(Scene& scene, const std::filesystem::path& folder,
-                         std::optional<int32_t> mouseDownVertex = std::nullopt);
+                         std::optional<int32_t> mouseDownVertex = std::nullopt, int* writeError = nullptr);
 
 enum class UndoResult : uint8_t {
     Refused,   // nothing done: no level, element 1+ selected, paint mode or a huge mesh

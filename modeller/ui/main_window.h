@@ -25,6 +25,7 @@
 #include "panel.h"
 #include "scene.h"
 #include "stroke.h"
+#include "undo_levels.h"
 
 class QAction;
 class QCheckBox;
@@ -369,6 +370,15 @@ public:
     // the start-up; the program folder until one is set.
     void setWorkFolder(std::string folder) { workFolder_ = std::move(folder); }
     const std::string& WorkFolder() const { return workFolder_.empty() ? programFolder_ : workFolder_; }
+    // What taking an undo level gave (`error`: the system's reason of a
+    // failure).  A failure gives up the pending level and is reported by
+    // the next reportUndoLevelFailure, once for a run of failures of one
+    // reason; a written level ends the run.
+    void undoLevelTaken(TakeResult result, int error);
+    // Shows the failure undoLevelTaken kept, if any: at the end of a stroke
+    // or command, never in the middle of one.
+    bool undoLevelFailurePending() const { return !undoFailureMessage_.empty(); }
+    void reportUndoLevelFailure();
 
 private:
     void connectElementHandlers();
@@ -376,6 +386,8 @@ private:
     // shows its name in `EditNameEsfera` (no selection handler runs).
     void fillElementList();
     std::string workFolder_;
+    int undoWriteError_ = 0;          // reason of the last failed undo level, 0 after a written one
+    std::string undoFailureMessage_;  // a failure not yet shown
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

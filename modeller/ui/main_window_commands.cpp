@@ -51,6 +51,7 @@ void TFormMain::SpeedSubdivideClick()
 {
     if (!PanelCentro->makeSurfaceCurrent()) return;
     const MeshResult r = SubdivideSelected(scene_, [this] { services_->takeUndoLevel(std::nullopt); });
+    reportUndoLevelFailure();
     showResult(r);
     if (r.refused) return;
     LabSubd->setText(QString::number(scene_.selected().subd));

@@ -98,6 +98,10 @@ void TFormMain::ScrollAlphaIntChange()
             afterViewUpdate(tavro::PanelCentroMouseMove(s, at));
             afterViewUpdate(tavro::PanelCentroMouseUp(s, at));
         }
+        if (undoLevelFailurePending()) {
+            const SliderPause pause(ScrollAlphaInt);
+            reportUndoLevelFailure();
+        }
     }
     redraw();
 }

@@ -12,6 +12,9 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <cerrno>
+#include <cstring>
+
 #include "caret_blink.h"
 #include "gl_headers.h"
 #include "gl_panel.h"
@@ -162,6 +165,29 @@ void TFormMain::PanelCentroMouseUp(QMouseEvent* e)
 {
     if (!PanelCentro->makeSurfaceCurrent()) return;
     afterViewUpdate(tavro::PanelCentroMouseUp(scene_, strokeInput(e)));
+    reportUndoLevelFailure();
+}
+
+void TFormMain::undoLevelTaken(TakeResult result, int error)
+{
+    if (result == TakeResult::Written) undoWriteError_ = 0;
+    if (result != TakeResult::Failed) return;
+    // note: the stroke goes on without its level; retrying at mouse up would
+    // only store the stroke's result, which Undo could not tell apart.
+    scene_.PendingUndoVertex = -1;
+    if (error == 0) error = EIO;
+    if (error == undoWriteError_) return;  // said already
+    undoWriteError_ = error;
+    undoFailureMessage_ = "Undo levels cannot be written to the work folder " + WorkFolder() + ": " +
+                          std::strerror(error) + ". Changes made until this is solved cannot be undone.";
+}
+
+void TFormMain::reportUndoLevelFailure()
+{
+    if (undoFailureMessage_.empty()) return;
+    const std::string text = std::move(undoFailureMessage_);
+    undoFailureMessage_.clear();
+    services_->showMessage(text, "Warning");
 }
 
 void TFormMain::wheelEvent(QWheelEvent* event)

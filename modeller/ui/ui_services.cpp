@@ -98,7 +98,9 @@ void UiServices::bindTexture(Scene&, uint32_t texture)
 
 void UiServices::takeUndoLevel(std::optional<int32_t> mouseDownVertex)
 {
-    TakeUndoLevel(form_.scene(), form_.WorkFolder(), mouseDownVertex);
+    int error = 0;
+    const TakeResult result = TakeUndoLevel(form_.scene(), form_.WorkFolder(), mouseDownVertex, &error);
+    form_.undoLevelTaken(result, error);
 }
 
 void UiServices::paintStrokeAt(int x, int y, bool, bool leftButton)

@@ -79,11 +79,28 @@ TEST(BmpCodec, ReadsPaddedRowsWithAndWithoutSizeImage)
         {"biSizeImage 0", 0, ""},
         {"exact biSizeImage", uint32_t(rows.size()), ""},
         {"biSizeImage with trailing bytes", uint32_t(rows.size() + 4), "tail"},
+        // Files that other programs write and every viewer shows: the size
+        // field is off, the file holds every row.
+        {"biSizeImage 40 bytes beyond the file", uint32_t(rows.size() + 40), ""},
+        {"biSizeImage of unpadded rows", 5 * 3 * 3, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BmpHeader h{.width = 5, .height = 3, .sizeImage = c.sizeImage};
         expectPicture(decodeBmp(bytesOf(h.bytes() + rows + c.extra)), 5, 3);
+    }
+}
+
+// A size field larger than the rows does not excuse rows that are missing.
+TEST(BmpCodec, RowsMissingAreRefusedWhateverTheSizeField)
+{
+    const std::string rows = storedRows(5, 3);
+    for (uint32_t sizeImage : {0u, uint32_t(rows.size()), uint32_t(rows.size() + 40)}) {
+        const std::string file = BmpHeader{.width = 5, .height = 3, .sizeImage = sizeImage}.bytes() + rows;
+        for (size_t cut = 1; cut <= rows.size(); ++cut) {
+            SCOPED_TRACE(testing::Message() << sizeImage << " less " << cut);
+            EXPECT_EQ(decodeBmp(bytesOf(file.substr(0, file.size() - cut))).error, PictureError::kBmpData);
+        }
     }
 }
 
@@ -171,7 +188,6 @@ TEST(BmpCodec, RefusesOtherKindsOfBitmap)
         {"negative width", {.width = -4, .height = 4}},
         {"unknown header size", {.width = 4, .height = 4, .infoSize = 64}},
         {"too wide", {.width = 70000, .height = 1}},
-        {"size image smaller than the rows", {.width = 4, .height = 4, .sizeImage = 8}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

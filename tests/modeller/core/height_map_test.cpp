@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "bmp_codec.h"
+#include "bmp_kinds.h"
 #include "geosphere.h"
 #include "mesh_utils.h"
 #include "picture_bytes.h"
@@ -193,11 +194,31 @@ TEST_F(Displacement, DisplacesTheSelectedElement)
     EXPECT_NE(scene.live(1).v, added);
 }
 
+// Height maps come in every kind of BMP, most often 8-bit grey: each must
+// displace exactly as the same picture stored in 24 bits does.
+TEST_F(Displacement, EveryKindOfBmpDisplacesAsItsTwentyFourBitCopy)
+{
+    const TGeosphera start = scene.live(0);
+    for (const test::KindCase& c : test::kKinds) {
+        SCOPED_TRACE(c.name);
+        const test::TestPicture p = test::patterned(c.colours);
+        scene.live(0) = start;
+        ASSERT_EQ(displace(test::bmpOfKind(p, test::BmpKind::Rgb24), 5e-6f).status,
+                  DisplaceResult::Displaced);
+        const Tvertices expected = scene.live(0).v;
+        ASSERT_NE(expected, start.v);
+        scene.live(0) = start;
+        const DisplaceResult r = displace(test::bmpOfKind(p, c.kind), 5e-6f);
+        ASSERT_EQ(r.status, DisplaceResult::Displaced) << r.message;
+        EXPECT_EQ(scene.live(0).v, expected);
+    }
+}
+
 // A picture that is no readable BMP: a message naming the file, nothing
 // displaced, mapping and coordinates untouched.
 TEST_F(Displacement, UnreadablePictureChangesNothing)
 {
-    test::BmpHeader palette;
+    test::BmpHeader palette;  // a colour table that runs past the file
     palette.width = 2;
     palette.height = 2;
     palette.bitCount = 8;

@@ -127,6 +127,46 @@ TEST_F(LoaderTest, FiveElementsGetTheirOffsetsAndTextures)
     EXPECT_EQ(mesh(3).nome, "Sphere3");
 }
 
+// A saved scene of several elements reads back as it was written: saved
+// again, the same bytes; read again, the same elements.  (Guards the rule
+// that an empty line counts as a vertex or texture line behind those blocks
+// and nowhere else.)
+TEST_F(LoaderTest, SavedScenesReadBackByteForByte)
+{
+    const auto withoutCentres = [](const std::string& text) {
+        std::string out;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find('\n', at) + 1;
+            if (text.compare(at, 3, "ce ") != 0) out += text.substr(at, end - at);
+            at = end;
+        }
+        return out;
+    };
+    ASSERT_EQ(LoadObject(scene, dataFile("five_elements.rvx"), kLoadModelFile, dir.path()), 1);
+    const std::string saved = SceneFileText(scene, kWriteModelFile);
+    // The fixture's centre lines were written by hand; the rest is the writer's.
+    EXPECT_EQ(withoutCentres(saved), withoutCentres(TempDir::read(dataFile("five_elements.rvx"))));
+
+    ModelFileServices fresh;
+    Scene again = test::modelStartupScene(fresh);
+    ASSERT_EQ(LoadObject(again, dir.write("saved.rvx", saved), kLoadModelFile, dir.path()), 1);
+    EXPECT_EQ(SceneFileText(again, kWriteModelFile), saved);
+    ASSERT_EQ(again.LastElement, 4);
+    for (int e = 0; e <= 4; ++e) {
+        SCOPED_TRACE(e);
+        const TGeosphera& a = scene.live(e);
+        const TGeosphera& b = again.live(e);
+        EXPECT_EQ(b.nome, a.nome);
+        EXPECT_EQ(b.vertices_num, a.vertices_num);
+        EXPECT_EQ(b.faces_num, a.faces_num);
+        EXPECT_EQ(b.v, a.v);
+        EXPECT_EQ(b.map, a.map);
+        EXPECT_EQ(b.f, a.f);
+        EXPECT_EQ(test::adjRows(b.adj, size_t(b.vertices_num)), test::adjRows(a.adj, size_t(a.vertices_num)));
+        EXPECT_EQ(b.cor, a.cor);
+    }
+}
+
 // The shipped default model: read as start-up reads it, then written back.
 TEST_F(LoaderTest, DefaultModelReadsAndWritesBackUnchanged)
 {

@@ -182,6 +182,37 @@ TEST_F(ObjFormsTest, GroupsWithoutEmptyLinesGetTheirOwnVertices)
     EXPECT_EQ(scene.live(1).v[0], (TGLCoord{5, 0, 0}));
 }
 
+// Exporters and test files often put an empty line after "g": it must not
+// open a second, empty group (which refused the file or lost the name).
+TEST_F(ObjFormsTest, EmptyLineAfterGroupLineHasNoEffect)
+{
+    const std::string cube =
+        "v -1 -1 1\nv 1 -1 1\nv -1 1 1\nv 1 1 1\nv -1 1 -1\nv 1 1 -1\nv -1 -1 -1\nv 1 -1 -1\n"
+        "f 1 2 4 3\nf 3 4 6 5\nf 5 6 8 7\nf 7 8 2 1\nf 2 8 6 4\nf 7 1 3 5\n";
+    const std::string second = "v 5 0 0\nv 6 0 0\nv 5 1 0\nf 9 10 11\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"cube", "g cube\n\n" + cube, {"cube"}},
+        {"several empty lines, CR LF", "# cube\r\ng cube\r\n\r\n\r\n" + cube, {"cube"}},
+        {"two groups", "g cube\n\n" + cube + "g tri\n\n" + second, {"cube", "tri"}},
+        {"empty line after an object line", "o cube\n\ng cube\n\n" + cube, {"cube"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.messages.clear();
+        ASSERT_EQ(import(c.text), 1);
+        EXPECT_TRUE(services.messages.empty());
+        ASSERT_EQ(scene.LastElement, int(c.names.size()) - 1);
+        for (size_t e = 0; e < c.names.size(); ++e) EXPECT_EQ(scene.live(int(e)).nome, c.names[e]);
+        EXPECT_EQ(scene.live(0).vertices_num, 8);
+        EXPECT_EQ(scene.live(0).faces_num, 3 * 12);
+        EXPECT_EQ(corners(0)[3 * 11 + 2], 4u);  // the last triangle (7, 3, 5) of the last quad
+    }
+}
+
 // Lines are read whole: a 66-corner polygon, far longer than 255
 // characters, gives its 64 triangles.
 TEST_F(ObjFormsTest, LongFaceLinesKeepEveryCorner)

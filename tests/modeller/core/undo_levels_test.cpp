@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
+#include "file_size_limit.h"
 #include "lz_codec.h"
 #include "temp_dir.h"
 
@@ -452,6 +454,46 @@ TEST_F(UndoFixture, TakeSkipsAndFailures)
     EXPECT_EQ(UndoStep(scene, dir.path()), UndoResult::Dropped);  // no 0temp_4.dat
     EXPECT_EQ(UndoStep(scene, dir.path()), UndoResult::Restored);
     EXPECT_EQ(liveTag(), 2.0f);
+}
+
+// A level that cannot be written whole (a full disk) leaves no file behind
+// and says why; with a full ring the level it replaced is counted out, so
+// Undo restores the level before instead of doing nothing.
+TEST_F(UndoFixture, FullDiskLeavesNoLevelBehind)
+{
+    struct Case {
+        const char* name;
+        int setting;
+        int strokes;         // levels written before the disk fills
+        int32_t countAfter;  // LevelCount after the failed level
+    } cases[] = {
+        {"room left", kUndoSettingStart, 1, 4},
+        {"room left, packed", 18, 1, 4},
+        {"full ring", 2, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.LevelCount = kFirstUndoLevel;
+        scene.Geospheres[0].resize(3);
+        ApplyUndoSetting(scene, c.setting);
+        for (int tag = 1; tag <= c.strokes; ++tag) ASSERT_EQ(stroke(tag), TakeResult::Written);
+        // The next level (2,360 bytes of geometry) outgrows the 700 allowed.
+        setLive(taggedMesh(98, 384, 9));
+        int error = 0;
+        {
+            const test::FileSizeLimit full(700);
+            ASSERT_EQ(TakeUndoLevel(scene, dir.path(), std::nullopt, &error), TakeResult::Failed);
+        }
+        EXPECT_EQ(error, EFBIG);
+        EXPECT_EQ(scene.LevelCount, c.countAfter);
+        EXPECT_EQ(scene.Geospheres[0].size(), size_t(c.countAfter));
+        for (int32_t n = c.countAfter; n < 20; ++n) {
+            EXPECT_FALSE(exists(LevelGeometryName(0, n))) << n;
+            EXPECT_FALSE(exists(LevelAttributeName(0, n))) << n;
+        }
+        ASSERT_EQ(UndoStep(scene, dir.path()), UndoResult::Restored);
+        EXPECT_EQ(liveTag(), float(c.strokes));
+    }
 }
 
 }  // namespace

@@ -6,10 +6,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 
+#include "file_size_limit.h"
 #include "gl_panel.h"
 #include "main_window.h"
 #include "scoped_env.h"
@@ -28,6 +32,25 @@ std::set<std::string> listing(const fs::path& folder)
         names.insert(fs::relative(entry.path(), folder).string());
     return names;
 }
+
+// Records the text of every message box shown while it lives and closes it.
+class MessageCatcher {
+public:
+    MessageCatcher()
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            texts.push_back(box->text().toStdString());
+            box->accept();
+        });
+        poll_.start(5);
+    }
+    std::vector<std::string> texts;
+
+private:
+    QTimer poll_;
+};
 
 // A copy of the built program folder's data files, made read-only, and a
 // home of its own.
@@ -133,11 +156,78 @@ TEST_F(InstalledCopy, WorkFolderThatCannotBeMadeIsReportedOnce)
     EXPECT_NE(box->text().toStdString().find(blocker.string()), std::string::npos);
     box->accept();
 
-    // Undo finds no folder to write into and writes nowhere else.
-    if (form.PanelCentro->isValid()) stroke(form);
+    // Undo finds no folder to write into, writes nowhere else and says so.
+    if (form.PanelCentro->isValid()) {
+        MessageCatcher messages;
+        stroke(form);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_NE(messages.texts[0].find(form.WorkFolder()), std::string::npos) << messages.texts[0];
+    }
     EXPECT_EQ(m->scene->LevelCount, 3);
     EXPECT_EQ(listing(program.path()), before);
     EXPECT_FALSE(fs::exists(form.WorkFolder()));
+    m->FormMain->hide();
+}
+
+// With the work folder gone or the disk full, a stroke still sculpts and
+// ends, takes no level and leaves no level file, and says so in one message
+// naming the folder and the reason; the next strokes of the same trouble
+// stay quiet, and once it is solved a stroke takes its level again.
+TEST_F(InstalledCopy, UndoLevelThatCannotBeWrittenIsReportedOnce)
+{
+    test::ScopedEnv homeVar("HOME", home.path().c_str());
+    test::ScopedEnv cacheVar("XDG_CACHE_HOME", (home.path() / "cache").c_str());
+    auto m = start();
+    TFormMain& form = *m->FormMain;
+    ASSERT_TRUE(m->workFolder->ok()) << m->workFolder->error();
+    if (!form.PanelCentro->isValid()) GTEST_SKIP() << "no GL context";
+    Scene& s = *m->scene;
+    const fs::path work = m->workFolder->path();
+
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt, mendIt;
+        int reason;
+    };
+    std::unique_ptr<test::FileSizeLimit> limit;
+    const Case cases[] = {
+        {"work folder removed", [&] { fs::remove_all(work); }, [&] { fs::create_directory(work); }, ENOENT},
+        {"a full disk",
+         [&] { limit = std::make_unique<test::FileSizeLimit>(64 * 1024); },  // a level takes megabytes
+         [&] { limit.reset(); }, EFBIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t levels = s.LevelCount;
+        c.breakIt();
+        {
+            MessageCatcher messages;
+            const Tvertices pressed = stroke(form);
+            EXPECT_NE(s.live(0).v, pressed);  // the stroke sculpted
+            ASSERT_EQ(messages.texts.size(), 1u);
+            EXPECT_NE(messages.texts[0].find(work.string()), std::string::npos) << messages.texts[0];
+            EXPECT_NE(messages.texts[0].find(std::strerror(c.reason)), std::string::npos)
+                << messages.texts[0];
+            EXPECT_EQ(s.MouseState, 0);
+            EXPECT_EQ(s.PendingUndoVertex, -1);
+            EXPECT_EQ(s.LevelCount, levels);
+            EXPECT_FALSE(fs::exists(work / ("0temp_" + std::to_string(levels) + ".dat")));
+            EXPECT_FALSE(fs::exists(work / ("0temp" + std::to_string(levels) + ".dat")));
+
+            stroke(form);  // the same trouble: no second message
+            EXPECT_EQ(messages.texts.size(), 1u);
+            EXPECT_EQ(s.LevelCount, levels);
+        }
+        c.mendIt();
+        MessageCatcher messages;
+        const Tvertices pressed = stroke(form);
+        EXPECT_TRUE(messages.texts.empty());
+        EXPECT_EQ(s.LevelCount, levels + 1);
+        form.Undo1->trigger();
+        EXPECT_EQ(Tvertices(s.live(0).v.begin(), s.live(0).v.begin() + s.live(0).vertices_num),
+                  Tvertices(pressed.begin(), pressed.begin() + s.live(0).vertices_num));
+        EXPECT_EQ(s.LevelCount, levels);
+    }
     m->FormMain->hide();
 }
 
