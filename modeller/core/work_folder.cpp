@@ -166,7 +166,8 @@ fs::path PictureFilePath(const std::string& name, const fs::path& programFolder,
     const std::string_view n = name;
     if (n.size() > prefix.size() + suffix.size() && n.starts_with(prefix) && n.ends_with(suffix)) {
         const std::string_view digits = n.substr(prefix.size(), n.size() - prefix.size() - suffix.size());
-        const bool decimal = std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const bool decimal =
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (decimal && digits.front() != '0') return workFolder / p;
     }
     return programFolder / p;

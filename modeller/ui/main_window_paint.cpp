@@ -70,7 +70,8 @@ void TFormMain::drawTextureEditor()
     if (!reactivateCurrentPanel()) return;
     // The blank pictures of added elements are read from the work folder,
     // where they were written; the shipped ones from the program folder.
-    const std::string picture = PictureFilePath(scene_.TextureFileName, programFolder_, WorkFolder()).string();
+    const std::string picture =
+        PictureFilePath(scene_.TextureFileName, programFolder_, WorkFolder()).string();
     DrawTextureEditor(scene_, PanelCentroTex->pixelWidth(), PanelCentroTex->pixelHeight(), paintColour(),
                       picture);
     currentPanel()->present();

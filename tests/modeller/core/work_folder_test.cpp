@@ -137,14 +137,11 @@ TEST(WorkFolder, PictureNamesResolveWhereTheirFilesAre)
         fs::path resolved;
     };
     const Case cases[] = {
-        {BlankTextureName(1), work / "circ1.bmp"},
-        {"circ12.bmp", work / "circ12.bmp"},
+        {BlankTextureName(1), work / "circ1.bmp"},    {"circ12.bmp", work / "circ12.bmp"},
         {BlankTextureName(0), program / "circ0.bmp"},  // ships with the program
-        {"circ01.bmp", program / "circ01.bmp"},       // never written by the modeller
-        {"circ.bmp", program / "circ.bmp"},
-        {"circ1.BMP", program / "circ1.BMP"},
-        {"round.tga", program / "round.tga"},
-        {"/pictures/circ1.bmp", "/pictures/circ1.bmp"},
+        {"circ01.bmp", program / "circ01.bmp"},        // never written by the modeller
+        {"circ.bmp", program / "circ.bmp"},           {"circ1.BMP", program / "circ1.BMP"},
+        {"round.tga", program / "round.tga"},         {"/pictures/circ1.bmp", "/pictures/circ1.bmp"},
         {"pictures/circ1.bmp", "pictures/circ1.bmp"},
     };
     for (const Case& c : cases) {
