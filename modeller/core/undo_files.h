@@ -1,5 +1,5 @@
-// Names of the undo level files the modeller writes into its program folder
-// and their removal when the main window goes away.
+// Names of the undo level files the modeller writes into its work folder
+// (work_folder.h) and their removal when the main window goes away.
 #pragma once
 
 #include <filesystem>

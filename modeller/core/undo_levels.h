@@ -1,7 +1,8 @@
 // Undo levels: snapshots of a live mesh kept as pairs of files in the
-// program folder, taken before a change and read back one by one.
+// modeller's work folder (work_folder.h), taken before a change and read
+// back one by one.
 //
-// Level N of element e lives in two files of the program folder:
+// Level N of element e lives in two files of the work folder:
 //   "<e>temp_<N>.dat"  geometry:   Int32 F, Int32 V, V positions, V normals
 //   "<e>temp<N>.dat"   attributes: V texture coordinates, F corners, V marks
 // (F = corner count, V = vertex count, Singles and integers little-endian).
