@@ -7,6 +7,7 @@
 
 #include "geosphere.h"
 #include "undo_files.h"
+#include "work_folder.h"
 
 namespace tavro {
 
@@ -148,7 +149,7 @@ MeshResult AddElement(Scene& scene, const AddElementParams& params)
         1, AByte(size_t(std::max(params.texWidth, 0)) * size_t(std::max(params.texHeight, 0)) * 3, 255));
     SceneServices& services = *scene.services;
     services.createBlankTexture(scene, e);
-    scene.TextureFileName = "circ" + std::to_string(e) + ".bmp";
+    scene.TextureFileName = BlankTextureName(e);
     services.loadTexture(scene, services.blankTexturePath(params.programFolder, e), scene.EditTexture);
     services.bindTexture(scene, scene.EditTexture);
     scene.CurrentTex = int32_t(scene.EditTexture);

@@ -18,7 +18,40 @@ bool fail(std::string& error, const char* what, const std::string& fileName, int
     return false;
 }
 
+// Linux follows at most 40 links when it resolves a name.
+constexpr int kMaxLinks = 40;
+
 }  // namespace
+
+bool ResolveSaveTarget(const std::string& fileName, std::string& target)
+{
+    namespace fs = std::filesystem;
+    fs::path name(fileName);
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        // note: a name that cannot be looked at (missing, or its folder not
+        // searchable) is the target; creating beside it reports why.
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (links == kMaxLinks) {
+            errno = ELOOP;
+            return false;
+        }
+        std::error_code ec;
+        fs::path next = fs::read_symlink(name, ec);
+        if (ec) {
+            errno = ec.value();
+            return false;
+        }
+        name = next.is_absolute() ? next : name.parent_path() / next;
+    }
+    target = name.string();
+    return true;
+}
+
+std::string SaveTargetDescription(const std::string& fileName, const std::string& target)
+{
+    return target == fileName ? fileName : fileName + " (a link to " + target + ")";
+}
 
 int CreateReplacementFile(const std::string& fileName, std::string& tmpName)
 {
@@ -51,9 +84,12 @@ int CreateReplacementFile(const std::string& fileName, std::string& tmpName)
 
 bool ReplaceFile(const std::string& fileName, std::string_view bytes, std::string& error)
 {
+    std::string target;
+    if (!ResolveSaveTarget(fileName, target)) return fail(error, "Cannot create", fileName, errno);
+    const std::string shown = SaveTargetDescription(fileName, target);
     std::string tmpName;
-    const int fd = CreateReplacementFile(fileName, tmpName);
-    if (fd < 0) return fail(error, "Cannot create", fileName, errno);
+    const int fd = CreateReplacementFile(target, tmpName);
+    if (fd < 0) return fail(error, "Cannot create", shown, errno);
 
     int err = 0;
     const char* what = "Cannot write";
@@ -69,13 +105,13 @@ bool ReplaceFile(const std::string& fileName, std::string_view bytes, std::strin
         left -= size_t(w);
     }
     if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(tmpName.c_str(), fileName.c_str()) != 0) {
+    if (err == 0 && ::rename(tmpName.c_str(), target.c_str()) != 0) {
         err = errno;
         what = "Cannot replace";
     }
     if (err != 0) {
         ::unlink(tmpName.c_str());
-        return fail(error, what, fileName, err);
+        return fail(error, what, shown, err);
     }
     return true;
 }

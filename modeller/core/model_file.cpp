@@ -290,7 +290,8 @@ bool hasVertices(const Scene& scene)
 
 [[noreturn]] void throwIo(const std::string& what, const std::string& path)
 {
-    throw std::system_error(errno, std::generic_category(), what + " " + path);
+    const int err = errno;  // before building the message, which may change it
+    throw std::system_error(err, std::generic_category(), what + " " + path);
 }
 
 // A file descriptor closed on scope exit unless released.
@@ -347,11 +348,15 @@ bool WriteSceneFile(Scene& scene, const std::string& fileName, int mode)
         return false;
     }
     // Write beside the target, then rename over it: a failed write never
-    // leaves a half-written file in place of the user's model.
+    // leaves a half-written file in place of the user's model.  A link
+    // stays a link: the file it points to is the target.
+    std::string target;
+    if (!ResolveSaveTarget(fileName, target)) throwIo("Cannot create file", fileName);
+    const std::string shown = SaveTargetDescription(fileName, target);
     std::string tmpName;
     Fd file;
-    file.fd = CreateReplacementFile(fileName, tmpName);
-    if (file.fd < 0) throwIo("Cannot create file", fileName);
+    file.fd = CreateReplacementFile(target, tmpName);
+    if (file.fd < 0) throwIo("Cannot create file", shown);
     try {
         const int fd = file.fd;
         TextOut out([&](const char* data, size_t n) {
@@ -369,7 +374,7 @@ bool WriteSceneFile(Scene& scene, const std::string& fileName, int mode)
         const int fdToClose = file.fd;
         file.fd = -1;
         if (::close(fdToClose) != 0) throwIo("Cannot write file", fileName);
-        if (::rename(tmpName.c_str(), fileName.c_str()) != 0) throwIo("Cannot replace file", fileName);
+        if (::rename(tmpName.c_str(), target.c_str()) != 0) throwIo("Cannot replace file", shown);
     } catch (...) {
         std::error_code ec;
         fs::remove(tmpName, ec);

@@ -76,8 +76,10 @@ public:
     {
         return (programFolder / ("circ" + std::to_string(element) + ".bmp")).string();
     }
-    // Loads a picture file into a texture of the current context; `texture`
-    // receives its name and keeps its value when the load fails.
+    // Loads the picture of a new element into a texture of the current
+    // context under a name made now, which no other element holds (whatever
+    // `CurrentTex` says); `texture` receives that name, also when the
+    // picture cannot be read (its texture then stays empty).
     virtual void loadTexture(Scene& scene, const std::string& path, uint32_t& texture)
     {
         (void)scene;

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -149,6 +151,26 @@ std::string workFolderErrorMessage(const WorkFolder& folder)
 {
     return "The work folder under " + folder.base().string() + " cannot be created (" + folder.error() +
            "). Undo and adding elements will not work in this session.";
+}
+
+std::string BlankTextureName(int element)
+{
+    return "circ" + std::to_string(element) + ".bmp";
+}
+
+fs::path PictureFilePath(const std::string& name, const fs::path& programFolder, const fs::path& workFolder)
+{
+    const fs::path p(name);
+    if (p.has_parent_path() || p.is_absolute()) return p;
+    constexpr std::string_view prefix = "circ", suffix = ".bmp";
+    const std::string_view n = name;
+    if (n.size() > prefix.size() + suffix.size() && n.starts_with(prefix) && n.ends_with(suffix)) {
+        const std::string_view digits = n.substr(prefix.size(), n.size() - prefix.size() - suffix.size());
+        const bool decimal =
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (decimal && digits.front() != '0') return workFolder / p;
+    }
+    return programFolder / p;
 }
 
 }  // namespace tavro

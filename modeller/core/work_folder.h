@@ -58,4 +58,18 @@ private:
 // The message shown once at start-up when the work folder cannot be made.
 std::string workFolderErrorMessage(const WorkFolder& folder);
 
+// The name of the blank picture an added element starts from: "circ" + n +
+// ".bmp".  The modeller writes it into its work folder for every n from 1 on;
+// "circ0.bmp" ships with the program.
+std::string BlankTextureName(int element);
+
+// Where a picture name the modeller keeps (`TextureFileName`) is read from:
+// a name with a folder in it as it stands; a blank picture the modeller
+// writes while it runs ("circ" + n + ".bmp" with n >= 1, n in decimal
+// without leading zeros) in the work folder; any other bare name, such as
+// the pictures that ship with the program ("circ0.bmp" among them), in the
+// program folder.
+std::filesystem::path PictureFilePath(const std::string& name, const std::filesystem::path& programFolder,
+                                      const std::filesystem::path& workFolder);
+
 }  // namespace tavro

@@ -66,7 +66,10 @@ void DrawTextureEditor(Scene& scene, int width, int height, PaintColour colour, 
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             }
         } else {
-            LoadTexture(scene, fileName, mesh->tex);
+            // note: into the element's own name, which it keeps: a name made
+            // here would belong to this surface's numbering, and the 3D view
+            // would take it for one of its own.
+            LoadTextureInto(scene, fileName, mesh->tex);
         }
     }
 

@@ -30,9 +30,10 @@ struct PaintColour {
 // editor's context keeps an identity model-view and never tests depth).
 // An element with `load` 0 gives its texture object of this context
 // its pixel buffer first; with `load` 1 the picture `fileName` is loaded
-// into its `tex` (LoadTexture, which may give `tex` a new name and shows
-// the loader's message when the picture cannot be read; the quad then shows
-// whatever the texture object holds).  Neither clears nor flushes.
+// into the texture object of its `tex` (LoadTextureInto: the element keeps
+// its name; the loader's message shows when the picture cannot be read, and
+// the quad then shows whatever the texture object holds).  Neither clears
+// nor flushes.
 void DrawTextureEditor(Scene& scene, int width, int height, PaintColour colour, const std::string& fileName);
 
 // Stamps the brush picture programFolder / BrushFiles[BrushIndex], read

@@ -35,10 +35,24 @@ bool LoadBMPTexture(Scene& scene, const std::string& fileName, uint32_t& texture
 bool LoadJPGTexture(Scene& scene, const std::string& fileName, uint32_t& texture);
 bool LoadTGATexture(Scene& scene, const std::string& fileName, uint32_t& texture);
 
-// Writes the blank texture of element `n`, programFolder / ("circ" + n +
-// ".bmp"): 512 x 512 white pixels, 24 bits, replacing any older file.
-// False when the file cannot be written.
-bool CreateBlankTexture(const std::filesystem::path& programFolder, int n);
+// Loads the picture as LoadTexture does, but into the texture object
+// `name` of the current surface, which is bound and stays bound: no name is
+// made and scene.CurrentTex does not move.  The texture editor loads an
+// element's picture into the element's own name this way, so the element
+// keeps its name.  False (the loader's message shown, the object as it was)
+// when the picture cannot be loaded.
+bool LoadTextureInto(Scene& scene, const std::string& fileName, uint32_t name);
+
+// The texture of a new element: a name the current surface makes now,
+// whatever scene.CurrentTex says (which does not move), so no other element
+// holds it; the picture is loaded into it (LoadTextureInto).  Returns the
+// name, also when the picture could not be loaded (its object stays empty).
+uint32_t LoadNewTexture(Scene& scene, const std::string& fileName);
+
+// Writes the blank texture of element `n`, folder / ("circ" + n + ".bmp"):
+// 512 x 512 white pixels, 24 bits, replacing any older file (written beside
+// it and renamed over it).  False when the file cannot be written.
+bool CreateBlankTexture(const std::filesystem::path& folder, int n);
 
 // Start-up's texture loads, on the current surface (the 3D view's): the
 // eight brush pictures and "circ0.bmp" from the program folder into

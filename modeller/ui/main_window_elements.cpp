@@ -18,6 +18,7 @@
 #include "gl_panel.h"
 #include "main_window.h"
 #include "process_info.h"
+#include "status_bar_widget.h"
 #include "surface.h"
 
 namespace tavro {
@@ -155,6 +156,7 @@ void TFormMain::SpeedDeletarClick()
     }
     fillElementList();
     redraw();
+    StatusBar1->update();  // the counts of the remaining elements
 }
 
 void TFormMain::FloatSpinRaioChange()

@@ -97,6 +97,11 @@ void TFormMain::ScrollAlphaIntChange()
             at.viewHeight = PanelCentro->pixelHeight();
             afterViewUpdate(tavro::PanelCentroMouseMove(s, at));
             afterViewUpdate(tavro::PanelCentroMouseUp(s, at));
+            // note: the mouse is on the slider, not at (0, 0): the pick made
+            // there found nothing and kept the last pick's vertex, whose
+            // circle was placed through the editor's projection that the
+            // draw above left in the view.  Neither circle nor marker shows.
+            s.PickedVertex = -1;
         }
         if (undoLevelFailurePending()) {
             const SliderPause pause(ScrollAlphaInt);

@@ -12,6 +12,7 @@
 #include "main_window.h"
 #include "radio_group.h"
 #include "texture_paint.h"
+#include "work_folder.h"
 
 namespace tavro {
 
@@ -67,8 +68,12 @@ void TFormMain::drawTextureEditor()
 {
     // Into whichever surface is current, at the editor's size.
     if (!reactivateCurrentPanel()) return;
+    // The blank pictures of added elements are read from the work folder,
+    // where they were written; the shipped ones from the program folder.
+    const std::string picture =
+        PictureFilePath(scene_.TextureFileName, programFolder_, WorkFolder()).string();
     DrawTextureEditor(scene_, PanelCentroTex->pixelWidth(), PanelCentroTex->pixelHeight(), paintColour(),
-                      scene_.TextureFileName);
+                      picture);
     currentPanel()->present();
 }
 

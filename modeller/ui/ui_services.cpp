@@ -12,6 +12,7 @@
 #include "main_window.h"
 #include "textures.h"
 #include "undo_levels.h"
+#include "work_folder.h"
 
 namespace tavro {
 
@@ -83,12 +84,12 @@ void UiServices::createBlankTexture(Scene&, int element)
 
 std::string UiServices::blankTexturePath(const std::filesystem::path&, int element)
 {
-    return (std::filesystem::path(form_.WorkFolder()) / ("circ" + std::to_string(element) + ".bmp")).string();
+    return (std::filesystem::path(form_.WorkFolder()) / BlankTextureName(element)).string();
 }
 
 void UiServices::loadTexture(Scene& scene, const std::string& path, uint32_t& texture)
 {
-    if (reactivateCurrentPanel()) LoadTexture(scene, path, texture);
+    if (reactivateCurrentPanel()) texture = LoadNewTexture(scene, path);
 }
 
 void UiServices::bindTexture(Scene&, uint32_t texture)

@@ -154,6 +154,23 @@ TEST(ModelFile, WriteReplacesTheFileWhole)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
 }
 
+// Guards "Save As" onto a symbolic link replacing the link: the model goes
+// into the file the link points to, and the link stays.
+TEST(ModelFile, SaveAsOntoALinkUpdatesTheLinkedFile)
+{
+    ModelFileServices services;
+    Scene s = test::modelStartupScene(services);
+    test::putTetrahedron(s, 0, "Tet");
+    TempDir dir;
+    const auto real = dir.write("real.rvx", "old");
+    std::filesystem::create_symlink("real.rvx", dir.file("m.rvx"));
+    EXPECT_EQ(SaveAsCommand(s, dir.file("m").string(), [](const std::string&) { return true; }),
+              dir.file("m.rvx").string());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("m.rvx")));
+    EXPECT_EQ(TempDir::read(real), SceneFileText(s, kWriteModelFile));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // no temporary left
+}
+
 // Guards the lost-data fault: a write that fails half-way must leave the
 // user's previous file in place, not a truncated one.
 TEST(ModelFile, FailedWriteKeepsThePreviousFile)

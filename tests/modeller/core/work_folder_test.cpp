@@ -122,3 +122,33 @@ TEST(WorkFolder, BaseComesFromTheXdgCacheOrHome)
 
 }  // namespace
 }  // namespace tavro
+
+namespace tavro {
+namespace {
+
+// Pictures the modeller writes while it runs are read back from the work
+// folder; the ones that ship with it, and names with a folder, stay where
+// they are.
+TEST(WorkFolder, PictureNamesResolveWhereTheirFilesAre)
+{
+    const fs::path program = "/opt/tavro", work = "/home/u/.cache/Tavro3D/run-x";
+    struct Case {
+        std::string name;
+        fs::path resolved;
+    };
+    const Case cases[] = {
+        {BlankTextureName(1), work / "circ1.bmp"},    {"circ12.bmp", work / "circ12.bmp"},
+        {BlankTextureName(0), program / "circ0.bmp"},  // ships with the program
+        {"circ01.bmp", program / "circ01.bmp"},        // never written by the modeller
+        {"circ.bmp", program / "circ.bmp"},           {"circ1.BMP", program / "circ1.BMP"},
+        {"round.tga", program / "round.tga"},         {"/pictures/circ1.bmp", "/pictures/circ1.bmp"},
+        {"pictures/circ1.bmp", "pictures/circ1.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PictureFilePath(c.name, program, work), c.resolved);
+    }
+}
+
+}  // namespace
+}  // namespace tavro

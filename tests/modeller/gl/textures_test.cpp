@@ -162,6 +162,31 @@ TEST_F(TexturesTest, CounterAtElevenWritesIntoTheSelectedElementsTexture)
     EXPECT_EQ(surface.generateTexture(), 2u) << "no name was made past the limit";
 }
 
+// A picture loaded into a given name fills that object and makes no name;
+// a new element's texture gets a name of its own even past the counter's
+// limit, also when its picture cannot be read.  The counter never moves.
+TEST_F(TexturesTest, LoadsIntoAGivenNameAndIntoANewOne)
+{
+    const Picture picture = pattern(4, 2, 3);
+    const std::string file = write("p.bmp", encodeBmp24(picture));
+    scene.CurrentTex = 11;
+    scene.live(0).tex = 5;
+    EXPECT_TRUE(LoadTextureInto(scene, file, 8));
+    EXPECT_EQ(boundTexture(), GLint(surface.glName(8)));
+    EXPECT_EQ(image(8, GL_RGB), tight(picture));
+
+    const uint32_t fresh = LoadNewTexture(scene, file);
+    EXPECT_NE(fresh, 5u);
+    EXPECT_NE(fresh, 8u);
+    EXPECT_EQ(image(fresh, GL_RGB), tight(picture));
+    const uint32_t unread = LoadNewTexture(scene, dir.file("none.bmp").string());
+    EXPECT_NE(unread, fresh);
+    EXPECT_NE(unread, 5u);
+    EXPECT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(scene.CurrentTex, 11);
+    EXPECT_EQ(image(5, GL_RGB), std::vector<uint8_t>{}) << "the selected element's texture is untouched";
+}
+
 // 24-bit rows of 15 bytes arrive intact; 32-bit pictures get RGBA and
 // mipmaps; a 10-byte image ID field changes nothing.
 TEST_F(TexturesTest, TgaPicturesOfBothDepths)

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <array>
 #include <functional>
 
 #include "bmp_codec.h"
@@ -21,6 +22,8 @@
 #include "gl_panel.h"
 #include "height_map.h"
 #include "main_window.h"
+#include "status_bar.h"
+#include "status_bar_widget.h"
 #include "temp_dir.h"
 #include "undo_levels.h"
 
@@ -291,6 +294,34 @@ TEST_F(ElementsWindow, EditPanelRenamesRepositionsAndDeletes)
     EXPECT_FLOAT_EQ(scene.live(2).raio, 0.75f);
 }
 
+// Guards the stale status bar after "Delete": the triangle and vertex counts
+// of the remaining elements show at once, not at the next mouse move over
+// the 3D view.
+TEST_F(ElementsWindow, DeleteShowsTheNewCountsAtOnce)
+{
+    add(1.0f, 2);
+    EndPlacement(scene);
+    std::array<std::string, 2> shown;  // what the bar last painted in panels 0 and 1
+    const auto draw = form.StatusBar1->onDrawPanel;
+    form.StatusBar1->onDrawPanel = [&](QPainter& p, int panel, const QRect& r) {
+        draw(p, panel, r);
+        if (panel < 2) shown[size_t(panel)] = StatusPanelText(scene, panel, 0);
+    };
+    auto showing = [&] {
+        return shown[0] == StatusPanelText(scene, 0, 0) && shown[1] == StatusPanelText(scene, 1, 0);
+    };
+    form.StatusBar1->update();
+    ASSERT_TRUE(QTest::qWaitFor(showing, 60000));
+    const std::string before = shown[0];
+
+    form.SpeedEditar->click();
+    form.ListElementos->setCurrentRow(1);
+    form.SpeedDeletar->click();
+    ASSERT_EQ(scene.LastElement, 0);
+    ASSERT_NE(StatusPanelText(scene, 0, 0), before);
+    EXPECT_TRUE(QTest::qWaitFor(showing, 10000)) << shown[0] << ", " << shown[1];
+}
+
 // A level typed beyond the field's range is held to it (the core caps it too).
 TEST_F(ElementsWindow, LevelFieldHoldsItsRange)
 {
@@ -329,6 +360,33 @@ TEST_F(HeightMapWindow, ForwardDisplacesAndTakesALevelBackwardUndoes)
     EXPECT_EQ(scene.LevelCount, levels + 1);
     form.ScrollAlphaInt->setValue(1);
     EXPECT_EQ(scene.live(0).v, once);
+}
+
+// Guards the red circle left in the 3D view's lower left corner by the
+// slider, whose handlers act as for a release at (0, 0): the view shows no
+// brush circle and no picked-vertex marker (both pure red) where the mouse
+// is not.
+TEST_F(HeightMapWindow, SliderLeavesNoBrushCircleInTheView)
+{
+    if (!form.PanelCentro->isValid()) GTEST_SKIP() << "no GL context";
+    choosePicture(plainBmp(255, 255, 255));
+    auto redPixels = [&] {
+        const QImage frame = form.PanelCentro->grabFramebuffer();
+        int n = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const QColor c = frame.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 40 && c.blue() < 40;
+            }
+        return n;
+    };
+    form.redraw();
+    ASSERT_EQ(redPixels(), 0);
+    for (int position : {1, 2}) {
+        SCOPED_TRACE(position);
+        form.ScrollAlphaInt->setValue(position);
+        EXPECT_EQ(redPixels(), 0);
+    }
 }
 
 TEST_F(HeightMapWindow, BackwardWithAnAddedElementSelectedChangesNoMesh)

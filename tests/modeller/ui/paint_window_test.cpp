@@ -9,6 +9,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "bmp_codec.h"
 #include "gl_headers.h"
@@ -714,6 +716,97 @@ TEST_F(PaintWindow, BrushButtonsChooseTheirIndices)
         EXPECT_EQ(scene.BrushIndex, index);
         EXPECT_FALSE(button->icon().isNull());
     }
+}
+
+// Elements added beside element 0, whose texture is a picture file; the
+// modeller writes its blank pictures into a work folder of its own, apart
+// from the program folder and from the current folder.
+class ElementTextures : public PaintWindow {
+protected:
+    ElementTextures() { form.setWorkFolder(work.path().string()); }
+
+    // "Load Texture" of an all-blue picture on the selected element; a click
+    // on the editor surface makes it the element's texture; "Exit".
+    void loadBluePicture()
+    {
+        Picture blue{.width = 8, .height = 8, .channels = 3, .pixels = {}};
+        for (int i = 0; i < 64; ++i) blue.pixels.insert(blue.pixels.end(), {0, 0, 255});
+        dir.write("blue.bmp", encodeBmp24(blue));
+        openPaintTools();
+        form.SpeedView->click();
+        overTexturePanel();
+        chooseFile((dir.path() / "blue.bmp").string());
+        form.ButTexture->click();
+        clickSurface(Qt::RightButton, 300, 100);
+        form.SpeedClose->click();
+        ASSERT_EQ(texel(50, 50).b, 255);
+        ASSERT_EQ(scene.live(0).load, 1);
+    }
+
+    // "Add Geosphere", "Add", and the two clicks that place the new sphere
+    // near the upper right corner of the 3D view.
+    void addPlaced()
+    {
+        form.ButAdd->click();
+        form.SpeedAdd->click();
+        ASSERT_TRUE(scene.PositionMode);
+        const QPoint at(form.PanelCentro->width() * 4 / 5, form.PanelCentro->height() / 5);
+        for (const QPoint p : {at, at + QPoint(5, 5)}) {
+            QTest::mouseMove(form.PanelCentro, p);
+            QTest::mouseClick(form.PanelCentro, Qt::LeftButton, {}, p);
+        }
+        ASSERT_FALSE(scene.PositionMode);
+    }
+
+    test::TempDir work;
+};
+
+// Guards "Error opening circ1.bmp": after an Add, "Texture Edit" on an
+// element showing a picture file reads the blank picture the Add wrote, from
+// the work folder where it was written.
+TEST_F(ElementTextures, TextureEditAfterAddReadsTheBlankPictureFromTheWorkFolder)
+{
+    loadBluePicture();
+    addPlaced();
+    EXPECT_EQ(scene.TextureFileName, "circ1.bmp");
+    ASSERT_TRUE(fs::exists(work.path() / "circ1.bmp"));
+    ASSERT_FALSE(fs::exists("circ1.bmp")) << "the current folder must not hold it";
+    form.SpeedEditar->click();
+    form.ListElementos->setCurrentRow(0);
+    ASSERT_EQ(scene.SelIndex, 0);
+    form.SpeedEditTex->click();
+    EXPECT_TRUE(services.messages.empty()) << services.messages[0].first;
+}
+
+// Guards "Add wipes the texture of element 0": with the texture view on,
+// element 0 keeps showing its picture after an element is added and placed.
+TEST_F(ElementTextures, AddKeepsElementZerosPictureOnTheModel)
+{
+    loadBluePicture();
+    form.CheckTexture->setChecked(true);
+    int vertex = -1;
+    const QPoint at = vertexNearCentre(vertex);
+    form.redraw();
+    const QColor before = viewPixel(at);
+    ASSERT_GT(before.blue(), before.red() + 40) << "element 0 shows its blue picture";
+    addPlaced();
+    form.redraw();
+    EXPECT_EQ(viewPixel(at).name(), before.name());
+    EXPECT_TRUE(services.messages.empty());
+}
+
+// An added element gets a texture name no other element holds, also when
+// the name counter has reached its limit (where loads otherwise reuse the
+// selected element's name).
+TEST_F(ElementTextures, AddedElementsGetTextureNamesOfTheirOwn)
+{
+    for (int k = 0; k < 2; ++k) {
+        scene.CurrentTex = 11;
+        addPlaced();
+    }
+    const std::set<uint32_t> names{scene.live(0).tex, scene.live(1).tex, scene.live(2).tex};
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_GT(*names.begin(), 6u) << "the 3D view draws only names above 6 with their own buffer";
 }
 
 }  // namespace
