@@ -112,7 +112,7 @@ tavro::test::PrivateDisplay* display(bool windowManager)
 
 struct StartupFigures {
     bool presented = false;
-    double totalMs = 0;  // process started to the first frame on the screen
+    double totalMs = 0;                    // process started to the first frame on the screen
     std::map<std::string, double> values;  // the program's own key=value figures
 };
 
@@ -120,8 +120,12 @@ struct StartupFigures {
 StartupFigures runOnce(tavro::test::PrivateDisplay& screen, bool bare)
 {
     const std::string exe = (buildDir() / "tool-bin" / "tavro_screenshot").string();
-    std::vector<std::string> args = {exe, "--timing", "--program-folder", programFolder().string() + "/",
-                                     "--out", (programFolder() / "shot.png").string()};
+    std::vector<std::string> args = {exe,
+                                     "--timing",
+                                     "--program-folder",
+                                     programFolder().string() + "/",
+                                     "--out",
+                                     (programFolder() / "shot.png").string()};
     if (bare) args.push_back("--bare");
 
     int pipeFds[2];
@@ -172,7 +176,8 @@ void measure(benchmark::State& state, bool bare)
     for (auto _ : state) {
         last = runOnce(*screen, bare);
         if (!last.presented) return state.SkipWithError("no frame reached the screen");
-        if (!bare && last.values["splash_shown"] != 1) return state.SkipWithError("the splash never reached the screen");
+        if (!bare && last.values["splash_shown"] != 1)
+            return state.SkipWithError("the splash never reached the screen");
         state.SetIterationTime(last.totalMs / 1000.0);
     }
     // One iteration per repetition: these are that run's parts.

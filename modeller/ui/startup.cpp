@@ -53,7 +53,8 @@ bool showSplashOnScreen(QApplication& app, QWidget& splash)
     QTimer limit;
     limit.setSingleShot(true);
     limit.start(kSplashShowLimitMs);
-    while (window && !window->isExposed() && limit.isActive()) app.processEvents(QEventLoop::WaitForMoreEvents);
+    while (window && !window->isExposed() && limit.isActive())
+        app.processEvents(QEventLoop::WaitForMoreEvents);
     splash.repaint();
     waitForDisplayServer();
     return window && window->isExposed();

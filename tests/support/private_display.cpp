@@ -129,7 +129,8 @@ bool onPath(const std::string& program)
     size_t start = 0;
     while (start <= dirs.size()) {
         const size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string dir =
+            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
         if (end == std::string::npos) break;
         start = end + 1;
@@ -236,9 +237,10 @@ void PrivateDisplay::start(bool windowManager)
     SpawnOptions serverOptions;
     serverOptions.outputFile = (dir_ / "Xvfb.log").string();
     serverOptions.fds = {{fds[1], 3}};
-    server_ = ChildProcess({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-auth", (dir_ / "Xauthority").string(),
-                            "-screen", "0", std::to_string(width_) + "x" + std::to_string(height_) + "x24"},
-                           std::vector<std::string>(environ, environ + countEnvironment()), serverOptions);
+    server_ =
+        ChildProcess({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-auth", (dir_ / "Xauthority").string(),
+                      "-screen", "0", std::to_string(width_) + "x" + std::to_string(height_) + "x24"},
+                     std::vector<std::string>(environ, environ + countEnvironment()), serverOptions);
     close(fds[1]);
     if (!server_.started()) {
         close(fds[0]);
@@ -327,7 +329,8 @@ bool PrivateDisplay::windowManagerManages()
         }
         if (framed && viewable) return true;
         ++nudges;
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, wake, XCB_ATOM_CARDINAL, 32, 1, &nudges);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, wake, XCB_ATOM_CARDINAL, 32, 1,
+                            &nudges);
         xcb_flush(connection_);
         return false;
     });
@@ -382,8 +385,8 @@ xcb_atom_t PrivateDisplay::atom(const char* name)
 
 std::string PrivateDisplay::property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type, uint32_t longs)
 {
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, name, type, 0, longs), nullptr);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, name, type, 0, longs), nullptr);
     if (!reply) return {};
     std::string value(static_cast<const char*>(xcb_get_property_value(reply)),
                       size_t(xcb_get_property_value_length(reply)));
@@ -391,59 +394,97 @@ std::string PrivateDisplay::property(xcb_window_t window, xcb_atom_t name, xcb_a
     return value;
 }
 
-void PrivateDisplay::collect(xcb_window_t window, std::vector<DisplayWindow>& out, int depth)
+std::string PrivateDisplay::atomName(xcb_atom_t atom)
 {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
-    if (!tree) return;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    const std::vector<xcb_window_t> list(children, children + xcb_query_tree_children_length(tree));
-    free(tree);
-    for (const xcb_window_t w : list) {
-        DisplayWindow d;
-        d.id = w;
-        const std::string pid = property(w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
-        if (pid.size() == 4) std::memcpy(&d.pid, pid.data(), 4);
-        d.title = property(w, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
-        if (d.title.empty()) d.title = property(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-        const std::string types = property(w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 8);
-        for (size_t at = 0; at + 4 <= types.size(); at += 4) {
-            xcb_atom_t t;
-            std::memcpy(&t, types.data() + at, 4);
-            if (xcb_get_atom_name_reply_t* n =
-                    xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, t), nullptr)) {
-                d.types.emplace_back(xcb_get_atom_name_name(n), size_t(xcb_get_atom_name_name_length(n)));
-                free(n);
-            }
-        }
-        if (d.pid != 0 || !d.title.empty() || !d.types.empty()) {
-            if (xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(
-                    connection_, xcb_get_window_attributes(connection_, w), nullptr)) {
-                d.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
-                free(a);
-            }
-            if (xcb_get_geometry_reply_t* g =
-                    xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, w), nullptr)) {
-                d.width = g->width;
-                d.height = g->height;
-                free(g);
-            }
-            if (xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
-                    connection_, xcb_translate_coordinates(connection_, w, root_, 0, 0), nullptr)) {
-                d.x = t->dst_x;
-                d.y = t->dst_y;
-                free(t);
-            }
-            out.push_back(d);
-        }
-        // A window manager's frame holds the client window one or two levels down.
-        if (depth < 3) collect(w, out, depth + 1);
+    if (auto it = atomNames_.find(atom); it != atomNames_.end()) return it->second;
+    std::string name;
+    if (xcb_get_atom_name_reply_t* n =
+            xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr)) {
+        name.assign(xcb_get_atom_name_name(n), size_t(xcb_get_atom_name_name_length(n)));
+        free(n);
     }
+    return atomNames_[atom] = name;
 }
 
 std::vector<DisplayWindow> PrivateDisplay::windows()
 {
     std::vector<DisplayWindow> out;
-    if (connection_ && !xcb_connection_has_error(connection_)) collect(root_, out, 1);
+    if (!connection_ || xcb_connection_has_error(connection_)) return out;
+    const xcb_atom_t pidAtom = atom("_NET_WM_PID"), netName = atom("_NET_WM_NAME"),
+                     utf8 = atom("UTF8_STRING"), typeAtom = atom("_NET_WM_WINDOW_TYPE");
+    auto text = [](xcb_get_property_reply_t* reply) {
+        std::string value;
+        if (reply) {
+            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         size_t(xcb_get_property_value_length(reply)));
+            free(reply);
+        }
+        return value;
+    };
+    // Level by level down from the root (a window manager's frame holds the
+    // client window one or two levels down), every request of a level sent
+    // before the first answer is read: a few round trips in all, so a poll
+    // sees the screen as it is even while the server is busy.
+    std::vector<xcb_window_t> level = {root_};
+    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> trees;
+        for (const xcb_window_t w : level) trees.push_back(xcb_query_tree(connection_, w));
+        std::vector<xcb_window_t> children;
+        for (const auto& cookie : trees)
+            if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, cookie, nullptr)) {
+                const xcb_window_t* c = xcb_query_tree_children(tree);
+                children.insert(children.end(), c, c + xcb_query_tree_children_length(tree));
+                free(tree);
+            }
+        struct Asked {
+            xcb_get_property_cookie_t pid, name, wmName, types;
+            xcb_get_window_attributes_cookie_t attributes;
+            xcb_get_geometry_cookie_t geometry;
+            xcb_translate_coordinates_cookie_t position;
+        };
+        std::vector<Asked> asked;
+        for (const xcb_window_t w : children)
+            asked.push_back({xcb_get_property(connection_, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+                             xcb_get_property(connection_, 0, w, netName, utf8, 0, 1024),
+                             xcb_get_property(connection_, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024),
+                             xcb_get_property(connection_, 0, w, typeAtom, XCB_ATOM_ATOM, 0, 8),
+                             xcb_get_window_attributes(connection_, w), xcb_get_geometry(connection_, w),
+                             xcb_translate_coordinates(connection_, w, root_, 0, 0)});
+        for (size_t i = 0; i < children.size(); ++i) {
+            DisplayWindow d;
+            d.id = children[i];
+            const std::string pid = text(xcb_get_property_reply(connection_, asked[i].pid, nullptr));
+            if (pid.size() == 4) std::memcpy(&d.pid, pid.data(), 4);
+            d.title = text(xcb_get_property_reply(connection_, asked[i].name, nullptr));
+            const std::string wmName = text(xcb_get_property_reply(connection_, asked[i].wmName, nullptr));
+            if (d.title.empty()) d.title = wmName;
+            const std::string types = text(xcb_get_property_reply(connection_, asked[i].types, nullptr));
+            if (xcb_get_window_attributes_reply_t* a =
+                    xcb_get_window_attributes_reply(connection_, asked[i].attributes, nullptr)) {
+                d.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+                free(a);
+            }
+            if (xcb_get_geometry_reply_t* g =
+                    xcb_get_geometry_reply(connection_, asked[i].geometry, nullptr)) {
+                d.width = g->width;
+                d.height = g->height;
+                free(g);
+            }
+            if (xcb_translate_coordinates_reply_t* t =
+                    xcb_translate_coordinates_reply(connection_, asked[i].position, nullptr)) {
+                d.x = t->dst_x;
+                d.y = t->dst_y;
+                free(t);
+            }
+            for (size_t at = 0; at + 4 <= types.size(); at += 4) {
+                xcb_atom_t t;
+                std::memcpy(&t, types.data() + at, 4);
+                d.types.push_back(atomName(t));
+            }
+            if (d.pid != 0 || !d.title.empty() || !d.types.empty()) out.push_back(d);
+        }
+        level = std::move(children);
+    }
     return out;
 }
 
@@ -453,11 +494,11 @@ std::optional<ScreenPixels> PrivateDisplay::screen(int x, int y, int width, int 
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = std::min(x + width, width_), y1 = std::min(y + height, height_);
     if (x1 <= x0 || y1 <= y0) return std::nullopt;
-    xcb_get_image_reply_t* image = xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(x0), int16_t(y0), uint16_t(x1 - x0),
-                      uint16_t(y1 - y0), ~0u),
-        nullptr);
+    xcb_get_image_reply_t* image =
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(x0),
+                                          int16_t(y0), uint16_t(x1 - x0), uint16_t(y1 - y0), ~0u),
+                            nullptr);
     if (!image) return std::nullopt;
     ScreenPixels pixels{x0, y0, x1 - x0, y1 - y0, {}};
     const size_t count = size_t(pixels.width) * size_t(pixels.height);

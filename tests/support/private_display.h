@@ -55,11 +55,12 @@ private:
 // A top-level window (or a window manager's frame's client) on the display.
 struct DisplayWindow {
     xcb_window_t id = 0;
-    uint32_t pid = 0;        // _NET_WM_PID, 0 when unset
-    std::string title;       // _NET_WM_NAME, else WM_NAME
-    std::vector<std::string> types;  // its _NET_WM_WINDOW_TYPE atoms' names, e.g. "_NET_WM_WINDOW_TYPE_SPLASH"
-    bool viewable = false;   // mapped with every ancestor
-    int x = 0, y = 0;        // top-left corner on the screen
+    uint32_t pid = 0;   // _NET_WM_PID, 0 when unset
+    std::string title;  // _NET_WM_NAME, else WM_NAME
+    std::vector<std::string>
+        types;              // its _NET_WM_WINDOW_TYPE atoms' names, e.g. "_NET_WM_WINDOW_TYPE_SPLASH"
+    bool viewable = false;  // mapped with every ancestor
+    int x = 0, y = 0;       // top-left corner on the screen
     int width = 0, height = 0;
     bool hasType(const std::string& name) const
     {
@@ -114,7 +115,7 @@ private:
     bool windowManagerManages();
     xcb_atom_t atom(const char* name);
     std::string property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type, uint32_t longs = 1024);
-    void collect(xcb_window_t window, std::vector<DisplayWindow>& out, int depth);
+    std::string atomName(xcb_atom_t atom);
 
     int width_, height_;
     std::filesystem::path dir_;
@@ -126,6 +127,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
     std::map<std::string, xcb_atom_t> atoms_;
+    std::map<xcb_atom_t, std::string> atomNames_;
 };
 
 // The start of a text file (a log), "" when it cannot be read.

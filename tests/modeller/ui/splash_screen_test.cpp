@@ -119,8 +119,9 @@ TEST_P(SplashOnScreen, ItsPictureIsShownBeforeTheMainWindowIsCreated)
     detail << "splash window seen: " << splashSeen << "; picture points shown: " << last.shown << " of "
            << last.compared << "\nwindows:\n";
     for (const auto& w : display.windows()) {
-        detail << "  " << w.id << " pid " << w.pid << " \"" << w.title << "\"" << (w.viewable ? " viewable" : "")
-               << " " << w.width << "x" << w.height << "+" << w.x << "+" << w.y;
+        detail << "  " << w.id << " pid " << w.pid << " \"" << w.title << "\""
+               << (w.viewable ? " viewable" : "") << " " << w.width << "x" << w.height << "+" << w.x << "+"
+               << w.y;
         for (const auto& t : w.types) detail << " " << t;
         detail << "\n";
     }
