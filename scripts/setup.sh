@@ -9,7 +9,7 @@ packages=(
   libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation xvfb xauth libxcb1-dev
+  fonts-liberation xvfb xauth libxcb1-dev openbox
   liblz4-dev libosd-dev libassimp-dev libtinyobjloader-dev makeself
 )
 

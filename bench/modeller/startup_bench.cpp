@@ -1,45 +1,59 @@
-// Start-up of the modeller: from process start to the first frame of the 3D
-// view on screen, without the splash's fixed 1500 ms wait, and the resident
-// memory right after.  Runs under an X server (xvfb-run).
+// Start-up of the modeller as a user waits for it: from starting the
+// program to the main window's first frame on the screen, the splash and
+// its 1500 ms pause included.  Needs Xvfb (and openbox for the rows with a
+// window manager); it starts its own displays and needs no X server around it.
 //
 // Method: each run starts a fresh process, build/tool-bin/tavro_screenshot,
-// which starts the windows exactly as Tavro3D's main() does (splash, style,
-// main window with its creation: contexts, fonts, default model, brush
-// pictures, first frame; About and progress windows; show) with the splash
-// wait set to 0.  It takes "process start" from the kernel's start time of
-// the process (/proc/self/stat) and stops at the first composed frame after
-// the window is shown (QOpenGLWidget::frameSwapped), then prints the time and
-// its resident set, and also the time from the end of the splash wait to
-// that frame (counter after_splash_ms: the target's figure).  The wait is
-// spent loading the system's OpenGL, with the default model read on a thread
-// meanwhile, and only the rest of it is slept: with the wait at 0 that work
-// still runs (it counts in the total, not in after_splash_ms); with the real
-// 1500 ms it is hidden under the splash.  The program folder is a copy of
-// build/bin with the default model "ball6.rvx" (a frequency-6 geosphere
-// written by our own model writer when the build has none yet).  The peer, measured in the
-// same run, is the same program with --bare: an empty window with one GL
-// surface, the floor of any Qt GL program here.
+// whose start-up is the program's own (it calls the same start-up as
+// Tavro3D's main(): splash shown, exposed and painted, the 1500 ms pause
+// (spent loading the system's OpenGL, the rest slept; the default model is
+// read on a thread meanwhile), title and style, the main window's creation
+// with its contexts, fonts, default model, brush pictures and first drawn
+// frame, the About and progress windows, show).  The headline time runs from
+// just before the benchmark starts the process (posix_spawn) to the first
+// composed frame of the shown main window (QOpenGLWidget::frameSwapped with
+// the window exposed), read on the system's monotonic clock, which both
+// processes share.  Beside it, as counters, the parts:
+//   splash_on_screen_ms  start of the process to the splash's picture on
+//                        the screen (exec, libraries, Qt, the splash mapped,
+//                        exposed, painted and carried out by the X server)
+//   pause_ms             the splash's pause
+//   main_window_ms       end of the pause to the windows created
+//   first_frame_ms       windows created to the first frame on the screen
+//   rss_MiB              resident memory at the first frame
+//   beyond_pause_ms      the headline less the pause: what start-up costs
+//                        beyond the fixed pause, to set beside the peer
+// The peer, measured in the same run on the same display, is the same
+// program with --bare: a window with one GL surface cleared once, started
+// the same way (the floor of any Qt GL program here).  Each figure is
+// measured on a display with openbox (window_manager:1, as on a desktop) and
+// on a bare X server (window_manager:0).
+//
+// Left out: the display's and the window manager's own start (they run
+// before the first measured process), a cold start (one unmeasured run per
+// benchmark warms the file cache), and a GPU: GL is Mesa's software renderer
+// on Xvfb.  The program folder is a copy of build/bin with the default model
+// "ball6.rvx" (a frequency-6 geosphere written by our own model writer when
+// the build has none yet).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "geosphere.h"
 #include "model_file.h"
+#include "private_display.h"
 #include "scene.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -86,78 +100,96 @@ const fs::path& programFolder()
     return folder.path();
 }
 
+// One display per kind, started when first needed and kept for the whole
+// benchmark program.
+tavro::test::PrivateDisplay* display(bool windowManager)
+{
+    static std::map<bool, std::unique_ptr<tavro::test::PrivateDisplay>> displays;
+    auto& d = displays[windowManager];
+    if (!d) d = std::make_unique<tavro::test::PrivateDisplay>(windowManager);
+    return d.get();
+}
+
 struct StartupFigures {
-    double firstFrameMs = 0;
-    double afterSplashMs = 0;  // from the end of the splash wait (the modeller only)
-    double rssBytes = 0;
     bool presented = false;
+    double totalMs = 0;                    // process started to the first frame on the screen
+    std::map<std::string, double> values;  // the program's own key=value figures
 };
 
-// Runs the screenshot program once and reads the figures it prints.
-StartupFigures runOnce(bool bare)
+// Starts the screenshot program once on `screen` and reads the figures it prints.
+StartupFigures runOnce(tavro::test::PrivateDisplay& screen, bool bare)
 {
     const std::string exe = (buildDir() / "tool-bin" / "tavro_screenshot").string();
-    const std::string out = (programFolder() / "shot.png").string();
-    const std::string folder = programFolder().string() + "/";
-    std::vector<std::string> args = {exe, "--no-splash-wait", "--timing", "--program-folder", folder, "--out",
-                                     out};
+    std::vector<std::string> args = {exe,
+                                     "--timing",
+                                     "--program-folder",
+                                     programFolder().string() + "/",
+                                     "--out",
+                                     (programFolder() / "shot.png").string()};
     if (bare) args.push_back("--bare");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
 
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+    tavro::test::SpawnOptions output;
+    output.stdoutFd = pipeFds[1];
+    const auto spawnedAt = std::chrono::steady_clock::now();
+    tavro::test::ChildProcess child(args, screen.environment(), output);
     close(pipeFds[1]);
     std::string text;
     std::array<char, 512> buf{};
     ssize_t n;
     while ((n = read(pipeFds[0], buf.data(), buf.size())) > 0) text.append(buf.data(), size_t(n));
     close(pipeFds[0]);
-    if (rc != 0) return {};
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (!child.started()) return {};
+    const int status = child.wait();
 
     StartupFigures f;
-    int presented = 0;
-    unsigned long long rss = 0;
-    const size_t at = text.find("first_frame_ms=");
-    if (at != std::string::npos &&
-        std::sscanf(text.c_str() + at, "first_frame_ms=%lf rss_bytes=%llu presented=%d", &f.firstFrameMs,
-                    &rss, &presented) == 3) {
-        f.rssBytes = double(rss);
-        f.presented = presented == 1;
-        const size_t after = text.find("after_splash_ms=");
-        if (after != std::string::npos)
-            std::sscanf(text.c_str() + after, "after_splash_ms=%lf", &f.afterSplashMs);
+    // key=value pairs separated by blanks
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find_first_of(" \n", at);
+        const std::string field = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const size_t eq = field.find('=');
+        if (eq != std::string::npos) f.values[field.substr(0, eq)] = std::atof(field.c_str() + eq + 1);
+        if (end == std::string::npos) break;
+        at = end + 1;
     }
+    const double spawnedNs =
+        double(std::chrono::duration_cast<std::chrono::nanoseconds>(spawnedAt.time_since_epoch()).count());
+    f.presented = WIFEXITED(status) && WEXITSTATUS(status) == 0 && f.values["presented"] == 1 &&
+                  f.values.count("first_frame_clock_ns");
+    f.totalMs = (f.values["first_frame_clock_ns"] - spawnedNs) / 1e6;
     return f;
 }
 
 void measure(benchmark::State& state, bool bare)
 {
-    double rss = 0, afterSplash = 0;
+    const bool windowManager = state.range(0) != 0;
     if (programFolder().empty()) return state.SkipWithError("no temporary program folder");
+    if (auto missing = tavro::test::PrivateDisplay::missingProgram(windowManager))
+        return state.SkipWithError((*missing + " is not installed (scripts/setup.sh installs it)").c_str());
+    tavro::test::PrivateDisplay* screen = display(windowManager);
+    if (!screen->ok()) return state.SkipWithError(screen->error().c_str());
+    runOnce(*screen, bare);  // warms the file cache; not measured
+
+    StartupFigures last;
     for (auto _ : state) {
-        const StartupFigures f = runOnce(bare);
-        if (!f.presented) {
-            state.SkipWithError("no frame reached the screen (is an X server running? use xvfb-run)");
-            return;
-        }
-        state.SetIterationTime(f.firstFrameMs / 1000.0);
-        rss = f.rssBytes;
-        afterSplash = f.afterSplashMs;
+        last = runOnce(*screen, bare);
+        if (!last.presented) return state.SkipWithError("no frame reached the screen");
+        if (!bare && last.values["splash_shown"] != 1)
+            return state.SkipWithError("the splash never reached the screen");
+        state.SetIterationTime(last.totalMs / 1000.0);
     }
-    state.counters["rss_MiB"] = rss / (1024.0 * 1024.0);
-    if (!bare) state.counters["after_splash_ms"] = afterSplash;
+    // One iteration per repetition: these are that run's parts.
+    state.counters["rss_MiB"] = last.values["rss_bytes"] / (1024.0 * 1024.0);
+    if (bare) return;
+    const double pause = last.values["pause_ms"], mainWindow = last.values["main_window_ms"],
+                 firstFrame = last.values["first_frame_ms"];
+    state.counters["splash_on_screen_ms"] = last.totalMs - pause - mainWindow - firstFrame;
+    state.counters["pause_ms"] = pause;
+    state.counters["main_window_ms"] = mainWindow;
+    state.counters["first_frame_ms"] = firstFrame;
+    state.counters["beyond_pause_ms"] = last.totalMs - pause;
 }
 
 void BM_ModellerStartupToFirstFrame(benchmark::State& state)
@@ -170,15 +202,23 @@ void BM_BareGLWindowStartup(benchmark::State& state)
 }
 
 BENCHMARK(BM_ModellerStartupToFirstFrame)
+    ->ArgName("window_manager")
+    ->Arg(1)
+    ->Arg(0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(7);
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_BareGLWindowStartup)
+    ->ArgName("window_manager")
+    ->Arg(1)
+    ->Arg(0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(7);
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

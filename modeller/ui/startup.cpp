@@ -7,8 +7,13 @@
 #include <QOpenGLContext>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
+#include <cstdlib>
 #include <future>
 #include <system_error>
+
+#include <xcb/xcb.h>
 
 #include "auric_style.h"
 #include "forms.h"
@@ -18,6 +23,42 @@
 namespace tavro {
 
 namespace {
+
+// How long start-up waits for the display to show the splash: far longer
+// than any display takes, but a display that never shows it (nothing maps
+// the window, or something covers it whole) cannot hold the start for good.
+constexpr int kSplashShowLimitMs = 10000;
+
+// Returns once the X server has carried out every request this program has
+// sent so far (one round trip on Qt's own connection).  Other window
+// systems have nothing to wait for here.
+void waitForDisplayServer()
+{
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        if (xcb_connection_t* connection = x11->connection())
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// Shows the splash and returns once its picture is on the screen: the
+// window mapped and exposed, painted, and the paint carried out by the
+// display server.  Under a window manager the window is mapped and exposed
+// only after a few round trips between the manager and the server, which
+// need this program's event loop running; waiting for a fixed time instead
+// (or sleeping at once) leaves the window blank.  Returns whether the
+// display showed it within the limit.
+bool showSplashOnScreen(QApplication& app, QWidget& splash)
+{
+    splash.show();
+    QWindow* window = splash.windowHandle();
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(kSplashShowLimitMs);
+    while (window && !window->isExposed() && limit.isActive())
+        app.processEvents(QEventLoop::WaitForMoreEvents);
+    splash.repaint();
+    waitForDisplayServer();
+    return window && window->isExposed();
+}
 
 // Loads and starts the system's OpenGL (driver libraries, its worker
 // threads) with a throwaway context, so the main window's surfaces later
@@ -58,10 +99,8 @@ std::unique_ptr<Modeller> startModeller(QApplication& app, const StartupOptions&
 
     // The splash is shown and painted at once, then stays for a moment.
     auto* splash = new TFormSplash(qFolder);
-    splash->show();
-    app.processEvents();
-    splash->repaint();
-    app.processEvents();
+    m->splashShown = showSplashOnScreen(app, *splash);
+    m->splashOnScreen = std::chrono::steady_clock::now();
     // The wait is spent on work that shows nothing; what is left of it is slept.
     QElapsedTimer wait;
     wait.start();
@@ -87,6 +126,7 @@ std::unique_ptr<Modeller> startModeller(QApplication& app, const StartupOptions&
     m->FormCria = new TFormCria(m->FormMain.get());
     m->FormMain->setAboutWindow(m->FormAbout);
     m->FormMain->setProgressWindow(m->FormCria);
+    m->mainCreated = std::chrono::steady_clock::now();
 
     if (options.maximized)
         m->FormMain->showMaximized();

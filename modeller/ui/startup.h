@@ -27,7 +27,12 @@ struct StartupOptions {
 // The running modeller: the scene and its windows (About and the progress
 // window are owned by the main window).
 struct Modeller {
-    std::chrono::steady_clock::time_point splashDone;  // when the splash wait ended
+    // The start-up's milestones: the splash's picture on the screen (or the
+    // display given up on), the end of the splash wait, the windows created.
+    std::chrono::steady_clock::time_point splashOnScreen;
+    std::chrono::steady_clock::time_point splashDone;
+    std::chrono::steady_clock::time_point mainCreated;
+    bool splashShown = false;  // the display showed the splash before its wait
     std::unique_ptr<Scene> scene;
     // This copy's work folder; outlives the main window, whose destruction
     // deletes the undo level files in it.

@@ -8,6 +8,17 @@
 //                    [--paint]
 // --bare shows only an empty GL window (the benchmark's peer).
 // --paint paints a sample through the window's own handlers first.
+//
+// --timing prints one line of key=value figures, in milliseconds:
+//   startup_ms           process start (the kernel's start time of this
+//                        process, 10 ms steps) to the first frame on screen
+//   splash_on_screen_ms  process start to the splash's picture on screen
+//   pause_ms             the splash's pause
+//   main_window_ms       end of the pause to the windows created
+//   first_frame_ms       windows created to the first frame on screen
+// and first_frame_clock_ns, the first frame's time on the steady clock (the
+// system's monotonic clock, shared by every process), for a caller that
+// took the time itself before starting this program.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -121,6 +132,14 @@ int main(int argc, char** argv)
 {
     const auto processStart = std::chrono::steady_clock::now();
     const double startOffsetMs = msSinceProcessStart();  // time spent before main
+    using Clock = std::chrono::steady_clock;
+    auto between = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    auto sinceStart = [&](Clock::time_point t) { return between(processStart, t) + startOffsetMs; };
+    auto clockNs = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    };
     QApplication app(argc, argv);
 
     QString out = "screenshot.png";
@@ -178,11 +197,9 @@ int main(int argc, char** argv)
         QElapsedTimer guard;
         guard.start();
         while (!shown && guard.elapsed() < 10000) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart)
-                .count() +
-            startOffsetMs;
-        std::printf("first_frame_ms=%.3f rss_bytes=%llu presented=%d\n", ms,
+        const auto frameAt = std::chrono::steady_clock::now();
+        std::printf("startup_ms=%.3f first_frame_clock_ns=%lld rss_bytes=%llu presented=%d\n",
+                    sinceStart(frameAt), (long long)clockNs(frameAt),
                     (unsigned long long)tavro::ProcessMemoryUsed(), shown ? 1 : 0);
         return shown ? 0 : 1;
     }
@@ -204,13 +221,8 @@ int main(int argc, char** argv)
     QElapsedTimer guard;
     guard.start();
     while (!presented && guard.elapsed() < 10000) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const double firstFrameMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count() +
-        startOffsetMs - options.splashMilliseconds;
+    const auto frameAt = std::chrono::steady_clock::now();
     const uint64_t rss = tavro::ProcessMemoryUsed();
-    const double afterSplashMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - modeller->splashDone)
-            .count();
 
     // Let the view settle, then capture what the window shows.
     QElapsedTimer settle;
@@ -231,8 +243,14 @@ int main(int argc, char** argv)
         return 1;
     }
     if (timing)
-        std::printf("first_frame_ms=%.3f rss_bytes=%llu presented=%d after_splash_ms=%.3f\n", firstFrameMs,
-                    (unsigned long long)rss, presented ? 1 : 0, afterSplashMs);
+        std::printf(
+            "startup_ms=%.3f splash_on_screen_ms=%.3f pause_ms=%.3f main_window_ms=%.3f first_frame_ms=%.3f "
+            "first_frame_clock_ns=%lld rss_bytes=%llu presented=%d splash_shown=%d\n",
+            sinceStart(frameAt), sinceStart(modeller->splashOnScreen),
+            between(modeller->splashOnScreen, modeller->splashDone),
+            between(modeller->splashDone, modeller->mainCreated), between(modeller->mainCreated, frameAt),
+            (long long)clockNs(frameAt), (unsigned long long)rss, presented ? 1 : 0,
+            modeller->splashShown ? 1 : 0);
     else
         std::printf("screenshot: %s (%dx%d)\n", qPrintable(out), shot.width(), shot.height());
     return presented ? 0 : 1;
