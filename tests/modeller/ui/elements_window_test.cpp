@@ -24,6 +24,7 @@
 #include "main_window.h"
 #include "status_bar.h"
 #include "status_bar_widget.h"
+#include "file_dialog_answer.h"
 #include "temp_dir.h"
 #include "undo_levels.h"
 
@@ -177,15 +178,13 @@ TEST_F(ElementsWindow, AddPlaceColourSaveAndOpenAgain)
     const Scene saved = scene;
     const fs::path file = files.path() / "scene.rvx";
     answerNextDialog<QFileDialog>([file](QFileDialog* d) {
-        d->selectFile(QString::fromStdString(file.string()));
-        QMetaObject::invokeMethod(d, "accept");
+        test::acceptFileDialog(d, QString::fromStdString(file.string()));
     });
     form.A1->trigger();
     ASSERT_TRUE(fs::exists(file));
     scene.SelIndex = 0;
     answerNextDialog<QFileDialog>([file](QFileDialog* d) {
-        d->selectFile(QString::fromStdString(file.string()));
-        QMetaObject::invokeMethod(d, "accept");
+        test::acceptFileDialog(d, QString::fromStdString(file.string()));
     });
     form.Abrir1->trigger();
     EXPECT_TRUE(services.messages.empty());
@@ -440,8 +439,7 @@ TEST_F(HeightMapWindow, ImportShowsThePictureAndMarksTheTextureSource)
 {
     const fs::path picture = files.write("import.bmp", plainBmp(0, 0, 255));
     answerNextDialog<QFileDialog>([picture](QFileDialog* d) {
-        d->selectFile(QString::fromStdString(picture.string()));
-        QMetaObject::invokeMethod(d, "accept");
+        test::acceptFileDialog(d, QString::fromStdString(picture.string()));
     });
     form.SpeedImportPict->click();
     EXPECT_EQ(form.OpenPictureDialog1.FileName.toStdString(), picture.string());

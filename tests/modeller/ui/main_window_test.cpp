@@ -27,6 +27,7 @@
 #include "forms.h"
 #include "gl_panel.h"
 #include "radio_group.h"
+#include "file_dialog_answer.h"
 #include "temp_dir.h"
 #include "ui_services.h"
 #include "undo_levels.h"
@@ -372,8 +373,7 @@ void chooseFileInNextDialog(const QString& path)
         if (dialog == nullptr) return;
         poll->stop();
         poll->deleteLater();
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept");
+        test::acceptFileDialog(dialog, path);
     });
     poll->start(0);
 }

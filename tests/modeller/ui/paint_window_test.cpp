@@ -29,6 +29,7 @@
 #include "main_window.h"
 #include "mesh_utils.h"
 #include "radio_group.h"
+#include "file_dialog_answer.h"
 #include "temp_dir.h"
 #include "texture_layout.h"
 #include "ui_services.h"
@@ -80,8 +81,7 @@ void chooseFile(const std::string& name, bool removeAfter = false)
 {
     whenShown<QFileDialog>([name, removeAfter](QFileDialog* d) {
         if (name.empty()) return d->reject();
-        d->selectFile(QString::fromStdString(name));
-        static_cast<QDialog*>(d)->accept();
+        test::acceptFileDialog(d, QString::fromStdString(name));
         if (removeAfter) fs::remove(name);
     });
 }
