@@ -10,6 +10,7 @@
 
 #include "marker_scan.h"
 #include "payload.h"
+#include "word_sum.h"
 
 namespace fardel {
 namespace {
@@ -17,28 +18,6 @@ namespace {
 bool isTag(std::string_view bytes, std::size_t q)
 {
     return (bytes[q] == 'S' || bytes[q] == 'E') && bytes.compare(q + 1, 3, "O!#") == 0;
-}
-
-// The little-endian 16-bit words of `d`, summed; the sum leaves room for 2^48 words.
-std::uint64_t sumWords(const unsigned char* d, std::size_t words)
-{
-    constexpr std::uint64_t kLanes = 0x0000FFFF0000FFFFull;
-    std::uint64_t total = 0;
-    std::size_t i = 0;
-    // Four words per step in two 32-bit lanes; the lanes are emptied before
-    // they can carry into each other.
-    while (words - i >= 4) {
-        std::uint64_t lanes = 0;
-        const std::size_t stop = i + std::min<std::size_t>((words - i) & ~std::size_t{3}, 4 * 16384);
-        for (; i < stop; i += 4) {
-            std::uint64_t x;
-            std::memcpy(&x, d + 2 * i, 8);
-            lanes += (x & kLanes) + ((x >> 16) & kLanes);
-        }
-        total += (lanes & 0xFFFFFFFF) + (lanes >> 32);
-    }
-    for (; i < words; ++i) total += d[2 * i] | (d[2 * i + 1] << 8);
-    return total;
 }
 
 mode_t currentUmask()
@@ -232,7 +211,7 @@ void SetupStream::process(std::string_view region)
             --n;
             oddByte_ = false;
         }
-        sum_ += sumWords(d, n / 2);
+        sum_ += sumWordsLe(d, n / 2);
         if (n % 2 != 0) {  // a low byte; its high byte comes with the next region
             sum_ += d[n - 1];
             oddByte_ = true;
