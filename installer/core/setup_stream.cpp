@@ -34,6 +34,15 @@ mode_t currentUmask()
 
 }  // namespace
 
+// The first end marker of its name ends the data: one before the data
+// leaves the block empty, which only a block with data notices.
+bool SetupStream::Block::misread() const
+{
+    if (startBefore) return true;
+    if (endBeforeData) return endAt != dataBegin;
+    return endInData;
+}
+
 SetupStream::SetupStream(const std::filesystem::path& target, std::vector<std::string> blocks,
                          std::optional<std::size_t> checksumField, std::size_t bufferBytes)
     : target_(target), checksumField_(checksumField), bufferBytes_(std::max<std::size_t>(bufferBytes, 1))
@@ -44,7 +53,7 @@ SetupStream::SetupStream(const std::filesystem::path& target, std::vector<std::s
         Block block;
         block.upperName = upperAscii(name);
         // note: a second block of one name always reads back as the first.
-        block.misread = !byName_.emplace(block.upperName, blocks_.size()).second;
+        block.startBefore = !byName_.emplace(block.upperName, blocks_.size()).second;
         if (std::find(nameLengths_.begin(), nameLengths_.end(), block.upperName.size()) == nameLengths_.end())
             nameLengths_.push_back(block.upperName.size());
         longest = std::max(longest, block.upperName.size());
@@ -74,6 +83,7 @@ void SetupStream::writeBlock(std::size_t index, std::string_view data)
     Block& block = blocks_[index];
     block.begin = size();
     put(startMarker(block.upperName));
+    block.dataBegin = size();
     put(data);
     block.endAt = size();
     put(endMarker(block.upperName));
@@ -90,6 +100,7 @@ void SetupStream::writeFileBlock(std::size_t index, const std::filesystem::path&
     Block& block = blocks_[index];
     block.begin = size();
     put(startMarker(block.upperName));
+    block.dataBegin = size();
     // Straight into the buffer; the file may still grow or shrink meanwhile.
     for (;;) {
         if (fill_ == bufferBytes_) flush();
@@ -111,7 +122,7 @@ std::optional<std::size_t> SetupStream::firstMisreadBlock()
     // A marker at the end is decided by the bytes it has so far.
     for (const Pending& p : pending_) examine(p.at, p.bytes);
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
-        if (blocks_[i].misread && blocks_[i].endAt) return i;
+        if (blocks_[i].endAt && blocks_[i].misread()) return i;
     }
     return std::nullopt;
 }
@@ -232,7 +243,7 @@ void SetupStream::examine(std::uint64_t position, std::string_view bytes)
         const auto found = byName_.find(std::string(bytes.substr(4, stop - 4)));
         if (found == byName_.end()) return;
         Block& block = blocks_[found->second];
-        if (!block.begin || position < *block.begin) block.misread = true;
+        if (!block.begin || position < *block.begin) block.startBefore = true;
         return;
     }
     for (const std::size_t length : nameLengths_) {
@@ -240,7 +251,11 @@ void SetupStream::examine(std::uint64_t position, std::string_view bytes)
         const auto found = byName_.find(std::string(bytes.substr(4, length)));
         if (found == byName_.end()) continue;
         Block& block = blocks_[found->second];
-        if (!block.endAt || position < *block.endAt) block.misread = true;
+        if (!block.dataBegin || position < *block.dataBegin) {
+            block.endBeforeData = true;
+        } else if (!block.endAt || position < *block.endAt) {
+            block.endInData = true;
+        }
     }
 }
 

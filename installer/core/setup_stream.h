@@ -82,9 +82,13 @@ public:
 private:
     struct Block {
         std::string upperName;
-        std::optional<std::uint64_t> begin;  // its start marker's position, once written
-        std::optional<std::uint64_t> endAt;  // its end marker's position, once written
-        bool misread = false;
+        std::optional<std::uint64_t> begin;      // its start marker's position, once written
+        std::optional<std::uint64_t> dataBegin;  // its data's, once written
+        std::optional<std::uint64_t> endAt;      // its end marker's position, once written
+        bool startBefore = false;                // a start marker of its name lies before its own
+        bool endBeforeData = false;              // an end marker of its name lies before its data
+        bool endInData = false;                  // ... or inside its data
+        bool misread() const;
     };
     struct Pending {
         std::uint64_t at;

@@ -49,6 +49,8 @@ TEST(SetupStream, WritesTheImageAndFindsEveryHidingMarkerAtAnyBufferSize)
         {"markers that are no block's", "", "EO!#yourfile1 SO!#YOURFILE1 SO!#NOBLOCK\xB6 EO!#YOURFIL"},
         {"tags back to back", "", "SO!#SO!#EO!#EO!#YOURFILENAME1"},
         {"the script's marker in the head", "SO!#SCRIPTFILE0\xB6", "data"},
+        {"its end marker in the head, the file empty (it reads back empty)", "EO!#YOURFILE0", ""},
+        {"its end marker in the head, the file not empty", "EO!#YOURFILE0", "data"},
         {"a marker of the head's own blocks", "SO!#JPG0\xB6picture EO!#JPG0", "data"},
     };
     for (const Case& c : cases) {
