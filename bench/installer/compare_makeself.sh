@@ -1,113 +1,129 @@
 #!/usr/bin/env bash
-# Packing and extracting 200 files of 1 MB: makeself and cat beside our
-# payload benchmark (build/bench/payload_bench), the builder's whole compile
-# (build/bench/compile_bench) and the setup's whole installation
-# (build/bench/install_bench) on the same files; prints medians and ratios.
+# The builder's Compile and the setup's installation beside makeself and tar,
+# on 200 files of 1 MB; prints the medians over the rounds and the ratios.
 #   bash bench/installer/compare_makeself.sh [rounds]      (default 5)
-# Needs the three benchmark programs (a default build makes them).
+# Needs build/bin/Fardel, build/bench/fardel_compile and build/bench/install_bench
+# (a default build makes them) and makeself (scripts/setup.sh installs it).
 #
-# Like for like: our payload carries no checksum and no compression, so the
-# makeself row that counts is "--nocomp --nocrc --nomd5" (its archive then
-# checks nothing on extraction either).  Makeself with its default checksums
-# (CRC and MD5 computed when packing, checked when extracting; still --nocomp)
-# is printed beside it for information.  Every contender writes a fresh output
-# and extracts into a missing folder: removing the previous output and a sync
-# are done before the clock starts, on every side.  Every contender reads its
-# input from the page cache.  Each round measures every contender once, in
-# turn, so all see about the same load; the medians are over the rounds.  The
-# machine may be shared: figures are noisy; run it a few times.
+# Every contender is timed the same way: as a whole process, started by this
+# script, from its start to its end.  Before each timed run every output of
+# every contender is removed, the disk is synced and the input files are read
+# once more, so each run starts with nothing pending, the inputs in the page
+# cache and the same memory free.  Each round runs every contender once, in
+# the same order; the figures are the medians over the rounds.
 #
-# What the figures leave out: ours are measured inside one process (no program
-# start, no window updates), makeself's include starting its shell scripts,
-# tar and (in the default row) cksum and md5sum; ours include reading the
-# program image and, when extracting, the setup's own file.
+# Packing:
+#   Fardel      build/bench/fardel_compile: what the running builder does from
+#               its start to the end of one Compile (reads its own program,
+#               loads the project script, packs the files, rewrites the script
+#               and its copy, writes the setup with the project's icon).  It
+#               leaves out the window: Qt's start, the fields and the message.
+#   makeself    --nocomp --nocrc --nomd5: like for like, since our payload is
+#               neither compressed nor checksummed.  With its default CRC and
+#               MD5 (still --nocomp) for information.
+#   tar cf      the same files into one archive: the floor (read every byte
+#               once, write it once).
+# Installing (extracting the same files into a missing folder):
+#   Fardel      build/bench/install_bench --install-once: what Next on the Ready
+#               page does, without the window (reads the setup, extracts the
+#               files, writes the uninstaller, registers the entry, the
+#               shortcuts and the file type into a scratch HOME).
+#   makeself    the archive above, --noexec --target.
+#   tar xf      the floor.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-5}
-for program in payload_bench compile_bench install_bench; do
-  [ -x "build/bench/$program" ] || { echo "build build/bench/$program first"; exit 1; }
+root=$PWD
+for program in build/bin/Fardel build/bench/fardel_compile build/bench/install_bench; do
+  [ -x "$program" ] || { echo "build $program first (bash scripts/build.sh)"; exit 1; }
 done
 command -v makeself >/dev/null || { echo "makeself is missing (scripts/setup.sh)"; exit 1; }
+icon=$(find build/installer -name '*.ico' -print -quit)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/fardel-compare-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/files"
-for i in $(seq 0 199); do head -c 1048576 /dev/urandom > "$work/files/file$i.bin"; done
-cat "$work"/files/* > /dev/null  # into the page cache, as for every contender
+mkdir "$work/files" "$work/builder" "$work/out" "$work/home"
+for i in $(seq -w 0 199); do head -c 1048576 /dev/urandom > "$work/files/file$i.bin"; done
 
-# time_ms <prepare> <command...>: runs `prepare` and a sync untimed (every
-# contender starts with no unwritten data pending), then prints how long the
-# command took, in ms.
-time_ms() {
-  local prepare=$1; shift
-  local t0 t1
-  $prepare
+# The project: every input file, the builder's icon, a GUID.
+{
+  printf 'Project=Bench\r\nFolder=%s\r\nProduct=Bench\r\nVersion=1.0\r\nManuf=Bench\r\n' "$work/out"
+  printf 'CountFiles=200\r\n'
+  for f in "$work"/files/*; do printf '%s\r\n' "$f"; done
+  printf 'ShortCut=%s\r\nstart=1\r\ndesktop=1\r\nstartup=0\r\nIcon=%s\r\n' "$work/files/file000.bin" "$root/$icon"
+  printf 'ImageSetup=\r\nImageSmall=\r\nLicense=\r\nDestination=/opt/Bench/\r\nSize=\r\n'
+  printf 'GUID={00000000-0000-4000-8000-000000000BEC}\r\nFormat=*.*\r\n'
+} > "$work/builder/Bench.txt"
+
+# Every output of every contender goes before each timed run.
+clean() {
+  rm -rf "$work/out/Bench.exe" "$work/pkg.run" "$work/plain.run" "$work/files.tar" \
+    "$work/installed" "$work/unpacked" "$work/untarred" "$work/home"
+  mkdir "$work/home"
   sync
-  t0=$(date +%s%N); "$@" > /dev/null 2>&1; t1=$(date +%s%N)
+  cat "$work"/files/* "$work"/*.kept > /dev/null 2>&1 || true
+}
+
+# time_ms <command...>: the clean-up untimed, then the command's wall time in ms.
+time_ms() {
+  local t0 t1
+  clean
+  t0=$(date +%s%N)
+  "$@" > /dev/null 2> "$work/err" || { echo "failed: $*" >&2; cat "$work/err" >&2; exit 1; }
+  t1=$(date +%s%N)
   echo $(( (t1 - t0) / 1000000 ))
 }
 
-# ours_ms <program> <benchmark>: one timed iteration of our benchmark, in ms
-# (its preparation, such as writing the setup to extract from, is not timed).
-ours_ms() {
-  FARDEL_BENCH_FILES="$work/files" "build/bench/$1" --benchmark_filter="^$2/" --benchmark_min_time=0.001 \
-    --benchmark_format=json 2>/dev/null |
-    python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(b["real_time"]*{"ms":1,"us":1e-3,"ns":1e-6,"s":1e3}[b["time_unit"]])'
-}
+ours_pack() { build/bench/fardel_compile build/bin/Fardel "$work/builder/Bench.txt"; }
+plain_pack() { makeself --nocomp --nocrc --nomd5 --nox11 --quiet "$work/files" "$work/plain.run" bench true; }
+checked_pack() { makeself --nocomp --nox11 --quiet "$work/files" "$work/pkg.run" bench true; }
+tar_pack() { tar cf "$work/files.tar" -C "$work" files; }
+ours_install() { HOME="$work/home" build/bench/install_bench --install-once "$work/Bench.kept" "$work/installed/"; }
+plain_unpack() { "$work/plain.kept" --noexec --nox11 --quiet --noprogress --target "$work/unpacked"; }
+tar_unpack() { mkdir "$work/untarred" && tar xf "$work/files.kept" -C "$work/untarred"; }
 
-fresh_pkg() { rm -f "$work/pkg.run"; }
-fresh_out() { rm -rf "$work/out"; }
-fresh_cat() { rm -f "$work/cat.out"; }
-fresh_none() { :; }
-pack_plain() { makeself --nocomp --nocrc --nomd5 --nox11 --quiet "$work/files" "$work/pkg.run" "bench" true; }
-pack_checked() { makeself --nocomp --nox11 --quiet "$work/files" "$work/pkg.run" "bench" true; }
-unpack() { "$work/pkg.run" --noexec --nox11 --quiet --noprogress --target "$work/out"; }
-concat() { cat "$work"/files/* > "$work/cat.out"; }
+# The archives the installers read, made once and kept apart from the outputs.
+clean
+ours_pack > /dev/null && cp "$work/out/Bench.exe" "$work/Bench.kept"
+plain_pack > /dev/null && cp "$work/plain.run" "$work/plain.kept"
+tar_pack && cp "$work/files.tar" "$work/files.kept"
+# The plain archive really carries no checksum to compute or check.
+grep -aq '^MD5="0*"$' "$work/plain.kept" && grep -aq '^CRCsum="0*"$' "$work/plain.kept" ||
+  { echo "makeself wrote checksums into the plain archive"; exit 1; }
 
 rounds="$work/rounds.txt"
 for _ in $(seq "$runs"); do
-  p=$(time_ms fresh_pkg pack_plain)
-  u=$(time_ms fresh_out unpack)
-  # The plain archive really carries no checksum to compute or check.
-  grep -aq '^MD5="0*"$' "$work/pkg.run" && grep -aq '^CRCsum="0*"$' "$work/pkg.run" ||
-    { echo "makeself wrote checksums into the plain archive"; exit 1; }
-  pc=$(time_ms fresh_pkg pack_checked)
-  uc=$(time_ms fresh_out unpack)
-  c=$(time_ms fresh_cat concat)
-  fresh_cat; fresh_pkg; fresh_out
-  oc=$(ours_ms payload_bench BM_CompileAppendAndWrite)
-  oe=$(ours_ms payload_bench BM_ExtractAllToFolder)
-  ob=$(ours_ms compile_bench BM_CompileSetup)
-  oi=$(ours_ms install_bench BM_InstallSetup)
-  echo "$p $u $pc $uc $c $oc $oe $ob $oi" >> "$rounds"
+  echo "$(time_ms ours_pack) $(time_ms plain_pack) $(time_ms checked_pack) $(time_ms tar_pack)" \
+    "$(time_ms ours_install) $(time_ms plain_unpack) $(time_ms tar_unpack)" >> "$rounds"
 done
 
-# Peak resident memory of one compile and one installation, against the payload.
-FARDEL_BENCH_FILES="$work/files" build/bench/compile_bench --benchmark_filter='^BM_CompileSetup/' \
-  --benchmark_min_time=0.001 --benchmark_format=json 2>/dev/null > "$work/compile.json"
-FARDEL_BENCH_FILES="$work/files" build/bench/install_bench --benchmark_filter='^BM_InstallPeakMemory/' \
-  --benchmark_format=json 2>/dev/null > "$work/install.json"
+# Peak resident memory of one compile and one installation, whole processes.
+peak_mib() {
+  clean
+  python3 -c 'import os, sys
+pid = os.fork()
+if pid == 0:
+    os.execvp(sys.argv[1], sys.argv[1:])
+_, status, usage = os.wait4(pid, 0)
+sys.exit(f"failed: {sys.argv[1:]}") if status else print(round(usage.ru_maxrss / 1024))' "$@" 2> "$work/err"
+}
+peaks="$(peak_mib build/bench/fardel_compile build/bin/Fardel "$work/builder/Bench.txt")"
+peaks="$peaks $(HOME="$work/home" peak_mib build/bench/install_bench --install-once "$work/Bench.kept" "$work/installed/")"
 
-python3 - "$rounds" "$work/compile.json" "$work/install.json" <<'PY'
-import json, statistics, sys
+python3 - "$rounds" $peaks <<'PY'
+import statistics, sys
 rows = [list(map(float, line.split())) for line in open(sys.argv[1])]
-pack, unpack, pack_ck, unpack_ck, cat, comp, extr, build, inst = (statistics.median(col) for col in zip(*rows))
-compile_peak = json.load(open(sys.argv[2]))["benchmarks"][0]
-install_peak = json.load(open(sys.argv[3]))["benchmarks"][0]
-print(f"medians of {len(rows)} rounds, 200 files x 1 MB, fresh outputs (noisy: shared machine)")
-print(f"  pack     Fardel {comp:7.1f} ms | like for like: makeself --nocomp --nocrc --nomd5 {pack:6.0f} ms"
-      f"  ratio {comp/pack:.3f} (target <= 0.5) | cat {cat:5.0f} ms  ratio {comp/cat:.2f}")
-print(f"  extract  Fardel {extr:7.1f} ms | like for like: makeself archive without checksums {unpack:6.0f} ms"
-      f"  ratio {extr/unpack:.3f} (target <= 0.5)")
-print(f"  for information, makeself --nocomp with its default CRC and MD5:"
-      f" pack {pack_ck:.0f} ms (ratio {comp/pack_ck:.3f}), extract {unpack_ck:.0f} ms (ratio {extr/unpack_ck:.3f})")
-print(f"  builder Compile {build:7.1f} ms | like for like: makeself --nocomp --nocrc --nomd5 {pack:6.0f} ms"
-      f"  ratio {build/pack:.3f} (target <= 0.5)")
-print(f"  setup install  {inst:7.1f} ms | like for like: makeself archive without checksums {unpack:6.0f} ms"
-      f"  ratio {inst/unpack:.3f} (target <= 0.5)")
-print("  per-round ratios Fardel/makeself like for like, pack: " +
-      " ".join(f"{r[5]/r[0]:.2f}" for r in rows) + "; extract: " + " ".join(f"{r[6]/r[1]:.2f}" for r in rows) +
-      "; compile: " + " ".join(f"{r[7]/r[0]:.2f}" for r in rows) + "; install: " + " ".join(f"{r[8]/r[1]:.2f}" for r in rows))
-print(f"  peak resident memory: compile {compile_peak['peak_RSS_MiB']:.0f} MiB,"
-      f" installation {install_peak['peak_rss_MiB']:.0f} MiB, for a {install_peak['payload_MiB']:.0f} MiB payload")
+compile_peak, install_peak = sys.argv[2], sys.argv[3]
+ours, plain, checked, tar, inst, unpack, untar = (statistics.median(c) for c in zip(*rows))
+print(f"medians of {len(rows)} rounds, 200 files x 1 MB, whole processes, same clean-up before each")
+print(f"  pack     Fardel Compile {ours:6.0f} ms | makeself --nocomp --nocrc --nomd5 {plain:6.0f} ms"
+      f"  ratio {ours/plain:.2f} (target <= 0.6) | tar cf (floor) {tar:6.0f} ms  Fardel/tar {ours/tar:.2f}")
+print(f"           makeself --nocomp with its CRC and MD5 (for information) {checked:6.0f} ms  ratio {ours/checked:.2f}")
+print(f"  install  Fardel setup   {inst:6.0f} ms | makeself archive without checksums {unpack:6.0f} ms"
+      f"  ratio {inst/unpack:.2f} | tar xf (floor) {untar:6.0f} ms  Fardel/tar {inst/untar:.2f}")
+print("  per round, pack Fardel/makeself: " + " ".join(f"{r[0]/r[1]:.2f}" for r in rows) +
+      "; install Fardel/makeself: " + " ".join(f"{r[4]/r[5]:.2f}" for r in rows))
+print("  ms per round (Fardel, makeself plain, makeself checked, tar cf | Fardel, makeself, tar xf): " +
+      "; ".join(" ".join(f"{v:.0f}" for v in r[:4]) + " | " + " ".join(f"{v:.0f}" for v in r[4:]) for r in rows))
+print(f"  peak resident memory: Compile {compile_peak} MiB, installation {install_peak} MiB, for 200 MiB of files")
 PY

@@ -1,13 +1,14 @@
 // Compile of a setup through the builder's compile path (CompileSetup: the
-// files read into the image, the script written beside the old one, the icon
-// put into the setup's copy of the program, the setup written and renamed
-// into place), against makeself --nocomp packing the same files in the same
-// run with its checksums off.
+// icon put into the setup's copy of the program, the files streamed into the
+// new setup, the script written beside the old one, the setup renamed into
+// place), against makeself --nocomp packing the same files with its checksums
+// off.  Ours runs inside this process and makeself as whole processes: for
+// figures like for like, use compare_makeself.sh, which times both (and tar)
+// as whole processes.
 //
-// FARDEL_BENCH_FILES names a folder of input files (compare_makeself.sh makes
-// 200 x 1 MB); without it the benchmark makes its own in a temporary folder.
-// Counters: payload_MiB (the files), peak_RSS_MiB (the process's peak resident
-// memory after the compiles; the builder holds the whole setup in memory).
+// FARDEL_BENCH_FILES names a folder of input files; without it the benchmark
+// makes its own in a temporary folder.  Counters: payload_MiB (the files),
+// peak_RSS_MiB (the process's peak resident memory after the compiles).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>

@@ -1,11 +1,13 @@
-// The payload container at setup scale: packing 200 files of 1 MB behind the
-// program and writing the setup (what Compile does), extracting them again
-// (what the setup does), and reading the last block of a 1 GB image.
+// The payload container's in-memory operations at setup scale: packing 200
+// files of 1 MB behind the program in ExeImage (AppendFileBlock) and writing
+// the image out, extracting them again (what the setup does), and reading the
+// last block of a 1 GB image.  Compile itself streams the files into the
+// setup without holding them (compile_bench, and fardel_compile in
+// compare_makeself.sh, which times it as a whole process).
 //
-// FARDEL_BENCH_FILES names a folder of input files (compare_makeself.sh makes
-// 200 x 1 MB); without it the benchmark makes its own in a temporary folder.
-// Removing the previous setup or extraction is not timed, and every run starts
-// after a sync (as the peers do in compare_makeself.sh).
+// FARDEL_BENCH_FILES names a folder of input files; without it the benchmark
+// makes its own in a temporary folder.  Removing the previous setup or
+// extraction is not timed, and every run starts after a sync.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>

@@ -99,7 +99,10 @@ namespace {
 
 void tryOn(const Program& program, const std::uint8_t* data, std::size_t size)
 {
-    std::string file = program.bytes;
+    // The copies keep their memory from input to input (no fresh pages each time).
+    static std::string file, before;
+    file.reserve(program.bytes.size() + gPayload.size());
+    file.assign(program.bytes);
     const std::uint64_t shoff = fardel::readU64(file, 40);
     std::size_t at = 1;
     const std::size_t patches = std::min<std::size_t>(data[0] >> 1, (size - 1) / 5);
@@ -127,7 +130,7 @@ void tryOn(const Program& program, const std::uint8_t* data, std::size_t size)
                                      ? std::string_view(reinterpret_cast<const char*>(data + at), size - at)
                                      : std::string_view(gIcon);
 
-    const std::string before = file;
+    before.assign(file);
     if (!fardel::changeIconInImage(file, "MAINICON", ico)) {
         if (file != before) std::abort();
         return;

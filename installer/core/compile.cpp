@@ -19,6 +19,7 @@
 #include "format_byte_size.h"
 #include "icon_changer.h"
 #include "resource_table.h"
+#include "setup_stream.h"
 
 namespace fardel {
 namespace {
@@ -26,64 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kNotCompiled = "\r\nApplication not compiled.";
-
-// Restores the image's size when it goes out of scope: every block the
-// compile appended lies behind `size`.
-class AppendedBlocks {
-public:
-    explicit AppendedBlocks(PayloadImage& image) : image_(image), size_(image.size()) {}
-    ~AppendedBlocks()
-    {
-        const std::size_t grown = image_.size() - size_;
-        image_.erase(size_, grown);
-        // The image's buffer keeps its room; after a big payload a fresh
-        // buffer gives that memory back.
-        if (grown > (std::size_t{64} << 20)) {
-            const std::string kept(image_.view());
-            image_.assign(kept);
-        }
-    }
-    AppendedBlocks(const AppendedBlocks&) = delete;
-    AppendedBlocks& operator=(const AppendedBlocks&) = delete;
-    std::size_t size() const { return size_; }
-
-private:
-    PayloadImage& image_;
-    std::size_t size_;
-};
-
-// Where an appended block's data lies, to check it reads back from there.
-struct Packed {
-    std::string name;
-    std::size_t dataBegin, dataEnd;
-    std::string source;  // the file (or text) it came from, for the message
-};
-
-void appendText(PayloadImage& image, std::string_view name, std::string_view text, std::string source,
-                std::vector<Packed>& packed)
-{
-    const std::size_t begin = image.size() + startMarker(name).size();
-    AppendBlock(name, text, image);
-    packed.push_back({std::string(name), begin, begin + text.size(), std::move(source)});
-}
-
-void appendFile(PayloadImage& image, std::string_view name, const fs::path& file, std::vector<Packed>& packed)
-{
-    const std::size_t begin = image.size() + startMarker(name).size();
-    AppendFileBlockTo(name, file, image);
-    packed.push_back({std::string(name), begin, image.size() - endMarker(name).size(), file.string()});
-}
-
-// The first packed block that does not read back from where it was put (a
-// marker inside earlier bytes would cut it short or hide it).
-const Packed* misreadBlock(const PayloadImage& image, const std::vector<Packed>& packed)
-{
-    for (const Packed& p : packed) {
-        const auto span = image.findBlock(p.name);
-        if (!span || span->dataBegin != p.dataBegin || span->dataEnd != p.dataEnd) return &p;
-    }
-    return nullptr;
-}
 
 mode_t currentUmask()
 {
@@ -136,76 +79,6 @@ void writeBeside(const fs::path& target, std::initializer_list<std::string_view>
         ::unlink(temp.c_str());
         throw std::system_error(err, std::generic_category(), target.string());
     }
-}
-
-// The 16-bit one's-complement word sum of the executable checksum, taken
-// over pieces that follow one another in the file.
-class WordSum {
-public:
-    void add(std::string_view bytes)
-    {
-        const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
-        std::size_t n = bytes.size();
-        if (n == 0) return;
-        length_ += n;
-        if (odd_) {  // the high byte of the word the last piece began
-            sum_ += static_cast<std::uint64_t>(d[0]) << 8;
-            ++d;
-            --n;
-            odd_ = false;
-        }
-        const std::size_t words = n / 2;
-        sum_ += sumWords(d, words);
-        if (n % 2 != 0) {  // a low byte; its high byte (if any) comes with the next piece
-            sum_ += d[n - 1];
-            odd_ = true;
-        }
-    }
-    std::uint32_t checksum() const
-    {
-        std::uint64_t sum = sum_;
-        while ((sum >> 16) != 0) sum = (sum & 0xFFFF) + (sum >> 16);
-        return static_cast<std::uint32_t>(sum + length_);
-    }
-
-private:
-    static std::uint64_t sumWords(const unsigned char* d, std::size_t words)
-    {
-        constexpr std::uint64_t kLanes = 0x0000FFFF0000FFFFull;
-        std::uint64_t total = 0;
-        std::size_t i = 0;
-        // Four words per step in two 32-bit lanes; the lanes are emptied
-        // before they can carry into each other.
-        while (words - i >= 4) {
-            std::uint64_t lanes = 0;
-            const std::size_t stop = i + std::min<std::size_t>((words - i) & ~std::size_t{3}, 4 * 16384);
-            for (; i < stop; i += 4) {
-                std::uint64_t x;
-                std::memcpy(&x, d + 2 * i, 8);
-                lanes += (x & kLanes) + ((x >> 16) & kLanes);
-            }
-            total += (lanes & 0xFFFFFFFF) + (lanes >> 32);
-        }
-        for (; i < words; ++i) total += d[2 * i] | (d[2 * i + 1] << 8);
-        return total;
-    }
-
-    std::uint64_t sum_ = 0;
-    std::uint64_t length_ = 0;
-    bool odd_ = false;
-};
-
-// Stores the checksum of [program][tail] in the program's resource table.
-void storeChecksum(std::string& program, std::string_view tail)
-{
-    const auto section = findUnloadedSection(program, kResourceSectionName);
-    if (!section || !fits(section->offset + kResourceChecksumOffset, 4, program.size())) return;
-    const std::size_t field = section->offset + kResourceChecksumOffset;
-    writeLe(program, field, 0, 4);
-    WordSum sum;
-    sum.add(program);
-    sum.add(tail);
-    writeLe(program, field, sum.checksum(), 4);
 }
 
 std::string fileErrorMessage(const std::system_error& e, const fs::path& file)
@@ -269,7 +142,18 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
     const fs::path script = request.builderFolder / (project.project + ".txt");
     const fs::path log = request.builderFolder / (project.project + "log.txt");
 
-    // 1. Refusals before anything is packed or written.
+    // 1. Refusals before anything is read or written.
+    // note: the script and its copy are made beside their names in the
+    // builder's folder; a folder that takes no new file (an installed builder)
+    // is named, rather than blaming the file pattern for the missing script.
+    if (::faccessat(AT_FDCWD, request.builderFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return finish(
+            std::move(result), CompileStatus::ReadOnlyFolder,
+            "The project script cannot be written in the folder " + request.builderFolder.string() + " (" +
+                std::strerror(errno) +
+                ").\r\nThe builder keeps its project scripts in its own folder: copy the builder to "
+                "a folder you can write to." +
+                kNotCompiled);
     std::error_code ec;
     if (!fs::is_regular_file(script, ec) || !isValidFilePattern(project.format))
         return finish(std::move(result), CompileStatus::WrongFormat, kWrongFormatMessage);
@@ -294,11 +178,10 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
                       "The project's files add up to " + FormatByteSize(result.totalSize) + " (" +
                           std::to_string(result.totalSize) + " bytes); a setup can carry less than " +
                           FormatByteSize(kMaxPayloadBytes + 1) + "." + kNotCompiled);
-    // The image grows by the files, their markers and the script; the setup's
-    // copy of the program with its new icon comes on top.
-    const std::uint64_t growth = static_cast<std::uint64_t>(result.totalSize) +
-                                 96 * (project.files.size() + 2) + 4096 * (project.files.size() + 16) +
-                                 2 * image.size();
+    // The files stream through a small buffer; the setup's copy of the
+    // program, with its new icon, is held twice while the icon is changed.
+    const std::uint64_t growth = 3 * static_cast<std::uint64_t>(image.size()) + (std::uint64_t{2} << 20) +
+                                 96 * (project.files.size() + 2);
     const auto available = request.memoryAvailable ? request.memoryAvailable : memoryAvailable();
     if (available && growth > *available)
         return finish(std::move(result), CompileStatus::TooLarge,
@@ -306,29 +189,72 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
                           " of memory; only " + FormatByteSize(static_cast<std::int64_t>(*available)) +
                           " are available." + kNotCompiled);
 
-    // 2. The files.  Every block appended from here is removed on return.
-    AppendedBlocks appended(image);
-    image.reserve(image.size() + growth);
-    std::vector<Packed> packed;
-    packed.reserve(2 * project.files.size() + 2);
-    for (std::size_t n = 0; n < project.files.size(); ++n) {
-        const fs::path file = project.files[n];
-        const std::string index = std::to_string(n);
-        appendText(image, "YourFileName" + index, file.filename().string(), file.string(), packed);
-        try {
-            appendFile(image, "YourFile" + index, file, packed);
-        } catch (const std::system_error& e) {
-            return finish(std::move(result), CompileStatus::FileError, fileErrorMessage(e, file));
+    // 2. The setup's head: the builder's image (the program, and the pictures
+    // and licence packed so far) with RunMode 'A', which the image keeps, and
+    // the project's icon; the checksum of the whole setup goes into the icon's
+    // resource table once every byte has gone by.
+    if (image.size() > kRunModeOffset) image.setByte(kRunModeOffset, kModeSetup);
+    std::string head(image.view());
+    std::optional<std::size_t> checksumField;
+    bool iconChanged = false;
+    try {
+        std::string ico;
+        LoadFileToString(project.icon, ico);
+        std::string withIcon = head;
+        if (changeIconInImage(withIcon, "MAINICON", ico)) {
+            head = std::move(withIcon);
+            iconChanged = true;
+            const auto section = findUnloadedSection(head, kResourceSectionName);
+            if (section && fits(section->offset + kResourceChecksumOffset, 4, head.size())) {
+                checksumField = section->offset + kResourceChecksumOffset;
+                writeLe(head, *checksumField, 0, 4);
+            }
         }
+    } catch (const std::exception&) {
+        // No usable .ico: the setup keeps the builder's icon.
     }
-    if (const Packed* bad = misreadBlock(image, packed))
-        return finish(std::move(result), CompileStatus::MarkerInFile,
-                      "\"" + bad->source +
-                          "\" cannot be packed: it, or a picture or licence packed before it, holds a "
-                          "payload marker that would cut the setup's copy short (is it a setup itself?)." +
-                          kNotCompiled);
 
-    // 3. The script, written whole beside the old one, and its copy.
+    // 3. The head and the files, each read once straight into the new setup
+    // beside its name; the blocks are never held in the builder's image.
+    const std::size_t fileBlocks = 2 * project.files.size();
+    std::vector<std::string> names;
+    names.reserve(fileBlocks + 2);
+    for (std::size_t n = 0; n < project.files.size(); ++n) {
+        names.push_back("YourFileName" + std::to_string(n));
+        names.push_back("YourFile" + std::to_string(n));
+    }
+    names.push_back("ScriptFileName0");
+    names.push_back("scriptFile0");
+    std::optional<SetupStream> setup;
+    auto misread = [&](std::size_t block) {
+        if (block < fileBlocks)
+            return finish(
+                std::move(result), CompileStatus::MarkerInFile,
+                "\"" + project.files[block / 2] +
+                    "\" cannot be packed: it, or a picture or licence packed before it, holds a "
+                    "payload marker that would cut the setup's copy short (is it a setup itself?)." +
+                    kNotCompiled);
+        return finish(
+            std::move(result), CompileStatus::MarkerInFile,
+            "\"" + script.string() + "\" holds a payload marker and cannot be packed." + kNotCompiled);
+    };
+    try {
+        setup.emplace(result.setup, std::move(names), checksumField);
+        setup->write(head);
+        for (std::size_t n = 0; n < project.files.size(); ++n) {
+            const fs::path file = project.files[n];
+            setup->writeBlock(2 * n, file.filename().string());
+            setup->writeFileBlock(2 * n + 1, file);
+        }
+        if (const auto bad = setup->firstMisreadBlock()) return misread(*bad);
+    } catch (const SourceError& e) {
+        return finish(std::move(result), CompileStatus::FileError,
+                      cannotOpenMessage(e.file(), e.code().message()));
+    } catch (const std::exception&) {
+        return finish(std::move(result), CompileStatus::ExeNotWritten, kExeErrorMessage);
+    }
+
+    // 4. The script, written whole beside the old one, and its copy.
     project.size = request.decimalSeparator.empty()
                        ? FormatByteSize(result.totalSize)
                        : FormatByteSize(result.totalSize, request.decimalSeparator);
@@ -341,34 +267,12 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
         }
     }
 
-    // 4. The script's blocks.
-    const std::size_t scriptBlocks = packed.size();
-    appendText(image, "ScriptFileName0", project.project + ".txt", script.string(), packed);
-    appendText(image, "scriptFile0", text, script.string(), packed);
-    if (const Packed* bad = misreadBlock(image, {packed.begin() + scriptBlocks, packed.end()}))
-        return finish(std::move(result), CompileStatus::MarkerInFile,
-                      "\"" + bad->source + "\" holds a payload marker and cannot be packed." + kNotCompiled);
-
-    // 5. RunMode 'A' (kept by the image), the icon on the setup's copy of the
-    // program, and the setup written whole.
-    if (image.size() > kRunModeOffset) image.setByte(kRunModeOffset, kModeSetup);
-    std::string program(image.view().substr(0, appended.size()));
-    const std::string_view tail = image.view().substr(appended.size());
-    std::string ico;
-    bool iconChanged = false;
+    // 5. The script's blocks, and the setup renamed into place when whole.
     try {
-        LoadFileToString(project.icon, ico);
-        std::string withIcon = program;
-        if (changeIconInImage(withIcon, "MAINICON", ico)) {
-            program = std::move(withIcon);
-            storeChecksum(program, tail);
-            iconChanged = true;
-        }
-    } catch (const std::exception&) {
-        // No usable .ico: the setup keeps the builder's icon.
-    }
-    try {
-        writeBeside(result.setup, {program, tail}, 0777);
+        setup->writeBlock(fileBlocks, project.project + ".txt");
+        setup->writeBlock(fileBlocks + 1, text);
+        if (const auto bad = setup->firstMisreadBlock()) return misread(*bad);
+        setup->commit(0777);
     } catch (const std::exception&) {
         return finish(std::move(result), CompileStatus::ExeNotWritten, kExeErrorMessage);
     }

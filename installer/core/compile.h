@@ -4,8 +4,8 @@
 //
 // The image keeps what it held before (the program, and the picture and
 // licence blocks packed while the project was edited) and RunMode 'A'; the
-// file and script blocks are removed again, so the next compile starts from
-// the same image.
+// file and script blocks go straight into the setup file and never into the
+// image, so the next compile starts from the same image.
 #pragma once
 
 #include <cstdint>
@@ -47,12 +47,13 @@ enum class CompileStatus {
     Compiled,        // setup written with the project's icon
     IconNotChanged,  // setup written, it keeps the builder's icon (no usable .ico)
     WrongFormat,     // the script file is missing or the pattern is refused: nothing written
+    ReadOnlyFolder,  // the builder's folder takes no new file, so no script: nothing written
     LineBreak,       // a value or path holds a line break: nothing written
     NoGuid,          // the GUID is empty and none could be made: nothing written
     TooLarge,        // the files exceed kMaxPayloadBytes or the memory available: nothing written
     FileError,       // a listed file, the script or its copy could not be read or written
     MarkerInFile,    // a listed file holds a payload marker it would be cut at: nothing written
-    ExeNotWritten,   // writing the setup failed: no setup (the script is already rewritten)
+    ExeNotWritten,   // writing the setup failed: no setup (the script may be rewritten)
 };
 
 struct CompileResult {
@@ -76,23 +77,26 @@ bool isValidFilePattern(std::string_view pattern);
 std::filesystem::path setupPathOf(const ProjectScript& project);
 
 // Compiles the setup, in this order:
-//  1. refuses (nothing written) a missing script builderFolder/project.txt,
-//     a refused pattern (both kWrongFormatMessage), a line break in a value,
+//  1. refuses (nothing written) a builder folder that takes no new file, a
+//     missing script builderFolder/project.txt, a refused pattern (both
+//     kWrongFormatMessage), a line break in a value,
 //     an empty GUID that `newGuid` cannot fill, a setup path that is the
 //     running program (ExecutablePath), files above kMaxPayloadBytes or
 //     above the memory available;
-//  2. packs "YourFileName"+n and "YourFile"+n for every listed file into
-//     `image`; a file that cannot be read stops here with the platform's file
-//     error, the old script and no setup;
-//  3. writes the new script beside the old one and renames it into place,
+//  2. sets RunMode 'A' in `image` (it keeps it) and puts the icon
+//     project.icon into the setup's copy of the image as the group
+//     "MAINICON" (the builder's icon stays when it is no usable .ico);
+//  3. writes that copy, then "YourFileName"+n and "YourFile"+n for every
+//     listed file, into a new file beside the setup's name, each file read
+//     once straight into it (the blocks never enter `image`, which holds
+//     only what it held before); a file that cannot be read stops here with
+//     the platform's file error, the old script and no setup, and a file
+//     holding a marker that would cut the setup's copy short stops it too;
+//  4. writes the new script beside the old one and renames it into place,
 //     then its copy project + "log.txt";
-//  4. packs "ScriptFileName0" (project + ".txt") and "scriptFile0";
-//  5. sets RunMode 'A', puts the icon project.icon into the setup's copy of
-//     the program as the group "MAINICON" (the builder's icon stays when it
-//     is no usable .ico), and writes the setup beside its target, renamed
-//     into place only when whole;
-//  6. removes the blocks of steps 2 and 4 from `image` again, in every case,
-//     and gives the memory they took back.
+//  5. adds "ScriptFileName0" (project + ".txt") and "scriptFile0", stores
+//     the checksum of the whole setup, and renames the setup into place.
+// A failure at any step removes the new setup file.
 // Precondition: `image` holds the builder's executable (not empty).
 CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image);
 

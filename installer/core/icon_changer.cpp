@@ -9,6 +9,7 @@
 #include "exe_mod.h"
 #include "ico_file.h"
 #include "resource_table.h"
+#include "word_sum.h"
 
 namespace fardel {
 namespace {
@@ -91,11 +92,7 @@ std::uint32_t imageChecksum(std::string_view file, std::size_t fieldOffset)
     const std::size_t n = file.size();
     const auto* d = reinterpret_cast<const unsigned char*>(file.data());
     // Plain little-endian word sums over [from, to), both even.
-    auto sumWords = [d](std::size_t from, std::size_t to) {
-        std::uint64_t sum = 0;
-        for (std::size_t i = from; i < to; i += 2) sum += static_cast<std::uint32_t>(d[i] | (d[i + 1] << 8));
-        return sum;
-    };
+    auto sumWords = [d](std::size_t from, std::size_t to) { return sumWordsLe(d + from, (to - from) / 2); };
     auto byteAt = [&](std::size_t i) -> std::uint32_t {
         if (i >= n || (i >= fieldOffset && i - fieldOffset < 4)) return 0;
         return d[i];

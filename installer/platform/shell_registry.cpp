@@ -185,7 +185,23 @@ std::string desktopEntryText(std::string_view target, std::string_view arguments
     std::string text = "[Desktop Entry]\nType=Application\n";
     text += "Name=" + entryValue(std::filesystem::path(target).filename().string()) + "\n";
     text += "Exec=" + entryValue(exec) + "\n";
+    if (const std::string icon = shortcutIcon(target); !icon.empty())
+        text += "Icon=" + entryValue(icon) + "\n";
     return text;
+}
+
+std::string shortcutIcon(std::string_view target)
+{
+    // note: the kinds of picture desktops draw for an absolute Icon= path.
+    static constexpr const char* kPictureExtensions[] = {".png", ".svg", ".xpm"};
+    std::filesystem::path picture = std::filesystem::path(target);
+    if (picture.filename().empty() || !picture.is_absolute()) return {};
+    for (const char* extension : kPictureExtensions) {
+        picture.replace_extension(extension);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(picture, ec)) return picture.string();
+    }
+    return {};
 }
 
 void CreateShortcut(std::string_view target, std::string_view arguments, std::string_view kind, bool remove)

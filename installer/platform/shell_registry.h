@@ -41,8 +41,16 @@ std::string ShellFolder(std::string_view kind);
 // replaced by ".desktop" ("app.exe" gives "app.desktop", "app" "app.desktop").
 std::string shortcutFileName(std::string_view target);
 
-// The desktop entry that starts `target` with `arguments` (split at spaces).
+// The desktop entry that starts `target` with `arguments` (split at spaces);
+// it shows the target's picture (see shortcutIcon) when there is one.
 std::string desktopEntryText(std::string_view target, std::string_view arguments);
+
+// The picture a shortcut shows for `target`, as a Windows shortcut shows its
+// target's icon: the first regular file beside the target named like it with
+// the extension ".png", ".svg" or ".xpm" ("/opt/a/app.exe" gives
+// "/opt/a/app.png", "/opt/a/app" "/opt/a/app.png"); "" when there is none or
+// the target is not an absolute path.
+std::string shortcutIcon(std::string_view target);
 
 // Creates (or, with `remove`, deletes when present) the desktop entry for
 // `target` in the folder of `kind`.  Silent: an unknown kind, an empty folder

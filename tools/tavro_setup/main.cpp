@@ -23,10 +23,11 @@ namespace fs = std::filesystem;
 // so a new setup replaces the entry of an older one.
 constexpr const char* kTavroGuid = "{5D1C4F8A-7B3E-4A52-9C61-3E0F2B7A9D14}";
 
-// What the modeller reads from its program folder, the program first.
-constexpr const char* kProgramFiles[] = {"Tavro3D",     "ball6.rvx",  "round.tga", "soft.tga", "diffuse.tga",
-                                         "disform.tga", "stones.tga", "lines.tga", "disc.tga", "star.tga",
-                                         "circ0.bmp",   "splash.jpg", "about.jpg"};
+// What the modeller reads from its program folder, the program first, and
+// its icon, which the shortcuts show (a picture named like the program).
+constexpr const char* kProgramFiles[] = {
+    "Tavro3D",   "ball6.rvx", "round.tga", "soft.tga",  "diffuse.tga", "disform.tga", "stones.tga",
+    "lines.tga", "disc.tga",  "star.tga",  "circ0.bmp", "splash.jpg",  "about.jpg",   "Tavro3D.png"};
 
 }  // namespace
 
@@ -59,7 +60,10 @@ int main(int argc, char** argv)
         project.manufacturer = "Tavro";
         for (const char* name : kProgramFiles) project.files.push_back((programs / name).string());
         project.shortcut = (programs / "Tavro3D").string();
-        project.startMenu = project.desktop = project.quickLaunch = true;
+        // The applications menu and the desktop; not "Quick Launch Bar", whose
+        // folder here is autostart (a modeller has no business starting at login).
+        project.startMenu = project.desktop = true;
+        project.quickLaunch = false;
         project.icon = icon.string();
         project.imageSetup = big.string();
         project.imageSmall = small.string();

@@ -259,13 +259,11 @@ TEST_F(CompileTest, RefusalsWriteNothing)
         EXPECT_EQ(test::readFile(folder.file("builder/Fardel.exe")), program);
         fs::remove(folder.file("builder/Fardel.exe"));
         SetExecutablePath({});
-        if (std::string(c.name) != "setup folder missing") {  // the last case: it fails after the script
-            EXPECT_EQ(test::readFile(script()), oldScript);
-            EXPECT_FALSE(fs::exists(folder.file("builder/Demolog.txt")));
-        }
+        // A setup that cannot be written is found before the script is rewritten.
+        EXPECT_EQ(test::readFile(script()), oldScript);
+        EXPECT_FALSE(fs::exists(folder.file("builder/Demolog.txt")));
         // No half-written file is left beside the setup or the script.
-        EXPECT_EQ(std::distance(fs::directory_iterator(folder.file("builder")), fs::directory_iterator()),
-                  fs::exists(folder.file("builder/Demolog.txt")) ? 2 : 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.file("builder")), fs::directory_iterator()), 1);
         EXPECT_EQ(setupFolderFiles(), std::vector<std::string>{"blocked"});
     }
 }

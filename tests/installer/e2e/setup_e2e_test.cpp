@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,9 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kGuid = "{5D1C4F8A-7B3E-4A52-9C61-3E0F2B7A9D14}";
-const std::vector<std::string> kFiles = {"Tavro3D",     "ball6.rvx",  "round.tga", "soft.tga", "diffuse.tga",
-                                         "disform.tga", "stones.tga", "lines.tga", "disc.tga", "star.tga",
-                                         "circ0.bmp",   "splash.jpg", "about.jpg"};
+const std::vector<std::string> kFiles = {
+    "Tavro3D",   "ball6.rvx", "round.tga", "soft.tga",  "diffuse.tga", "disform.tga", "stones.tga",
+    "lines.tga", "disc.tga",  "star.tga",  "circ0.bmp", "splash.jpg",  "about.jpg",   "Tavro3D.png"};
 
 // Polls `done` (processing events) until it holds; false after a generous limit.
 template <typename Condition>
@@ -175,14 +176,23 @@ TEST_F(SetupEndToEnd, InstallRunAndUninstallTheModeller)
     EXPECT_EQ(classes.readString("FileTavro3D\\shell\\open\\command", ""), program + " %1");
     EXPECT_EQ(classes.readString("FileTavro3D\\DefaultIcon", ""), program + ",0");
     const std::vector<fs::path> entries = {xdgDataHome() / "applications/Tavro3D.desktop",
-                                           xdgDesktopFolder() / "Tavro3D.desktop",
-                                           xdgConfigHome() / "autostart/Tavro3D.desktop"};
+                                           xdgDesktopFolder() / "Tavro3D.desktop"};
     for (const fs::path& entry : entries) {
         SCOPED_TRACE(entry.string());
         const std::string text = test::readFile(entry);
         EXPECT_NE(text.find("Exec=\"" + program + "\" Create_Shortcut\n"), std::string::npos);
         EXPECT_NE(text.find("Type=Application\n"), std::string::npos);
+        // The entry shows the modeller's own icon, a picture installed beside it.
+        const std::size_t icon = text.find("\nIcon=");
+        EXPECT_NE(icon, std::string::npos) << text;
+        if (icon == std::string::npos) continue;
+        const std::string picture = text.substr(icon + 6, text.find('\n', icon + 6) - icon - 6);
+        EXPECT_EQ(picture, (installed / "Tavro3D.png").string());
+        EXPECT_FALSE(QImage(QString::fromStdString(picture)).isNull()) << picture;
     }
+    // Nothing starts the modeller at login.
+    const fs::path autostart = xdgConfigHome() / "autostart";
+    EXPECT_TRUE(!fs::exists(autostart) || fs::is_empty(autostart));
 
     // The modeller started from its installed folder shows its main window
     // with the default model: the middle of its 3D view is not the view's

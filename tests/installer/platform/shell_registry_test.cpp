@@ -279,6 +279,38 @@ TEST_F(ShellTest, ShortcutsAreDesktopEntriesNamedAfterTheTarget)
               std::string::npos);
 }
 
+// A shortcut shows its target's picture, as a Windows shortcut shows its
+// target's icon: menus and desktops drew a generic icon for every entry.
+TEST_F(ShellTest, ShortcutsShowThePictureBesideTheTarget)
+{
+    const std::filesystem::path apps = homeFolder() / "apps";
+    std::filesystem::remove_all(apps);
+    std::filesystem::create_directories(apps / "folder.png");  // a folder is no picture
+    for (const char* file : {"app.exe", "app.svg", "app.png", "tool", "tool.xpm", "plain", "folder"})
+        test::writeFile(apps / file, "x");
+    struct Case {
+        std::string target, icon;
+    } cases[] = {
+        {(apps / "app.exe").string(), (apps / "app.png").string()},  // ".png" before ".svg"
+        {(apps / "tool").string(), (apps / "tool.xpm").string()},
+        {(apps / "plain").string(), ""},
+        {(apps / "folder").string(), ""},
+        {"apps/app.exe", ""},  // a relative Icon= would name a theme icon
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(shortcutIcon(c.target), c.icon);
+        CreateShortcut(c.target, "Create_Shortcut", "Desktop", false);
+        const std::string text =
+            test::readFile(std::filesystem::path(ShellFolder("Desktop")) / shortcutFileName(c.target));
+        if (c.icon.empty()) {
+            EXPECT_EQ(text.find("Icon="), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find("\nIcon=" + c.icon + "\n"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST_F(ShellTest, RemovingAMissingShortcutOrUnknownKindIsSilent)
 {
     CreateShortcut("/opt/Tavro/never.exe", "Create_Shortcut", "Desktop", true);

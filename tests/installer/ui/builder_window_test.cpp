@@ -2,6 +2,7 @@
 // scripts on disk, the file list, pictures, and compiles read back with the
 // payload code.  Dialogs are answered through BuilderDialogs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -535,6 +536,50 @@ TEST_F(BuilderWindow, AnUnwritableFolderIsReportedAndTheWindowOpens)
     EXPECT_NE(answers.messages[0].second.find("cannot be written"), std::string::npos);
     builder->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(builder.get(), 60000));
+}
+
+// Compile in a builder whose folder takes no new file blamed the file
+// pattern ("Wrong file format ..."); it names the folder and writes nothing.
+TEST_F(BuilderWindow, CompileInAnUnwritableFolderNamesItAndWritesNothing)
+{
+    struct Case {
+        const char* name;
+        fs::path folder;
+        bool readOnly, withScript;
+    } cases[] = {
+        {"a file where the folder should be", folder.write("blocked", "a file"), false, false},
+        {"a read-only folder", folder.file("readonly"), true, false},
+        {"a read-only folder holding the script", folder.file("readonly-script"), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.readOnly) {
+            // note: permission bits do not stop root.
+            if (::geteuid() == 0) continue;
+            fs::create_directories(c.folder);
+            if (c.withScript) test::writeFile(c.folder / "My Project.txt", "");
+            fs::permissions(c.folder, fs::perms::owner_read | fs::perms::owner_exec,
+                            fs::perm_options::replace);
+        }
+        SetExecutablePath(c.folder / "Fardel");
+        answers.messages.clear();
+        auto builder = makeBuilder();
+        QTRY_COMPARE_WITH_TIMEOUT(answers.messages.size(), 1u, 60000);  // said once at start
+        builder->EditFolder->setText(q(folder.path().string()));
+        builder->ButCompileClick();
+        ASSERT_EQ(answers.messages.size(), 2u);
+        EXPECT_EQ(answers.messages[1].first, BuilderDialogs::Kind::Error);
+        EXPECT_EQ(answers.messages[1].second.find("The project script cannot be written in the folder " +
+                                                  c.folder.string() + "/ ("),
+                  0u)
+            << answers.messages[1].second;
+        EXPECT_FALSE(fs::exists(folder.file("My Product.exe")));
+        if (fs::is_directory(c.folder)) {
+            fs::permissions(c.folder, fs::perms::owner_all, fs::perm_options::replace);
+            EXPECT_EQ(std::distance(fs::directory_iterator(c.folder), fs::directory_iterator()),
+                      c.withScript ? 1 : 0);
+        }
+    }
 }
 
 TEST_F(BuilderWindow, TheLinkOpensTheReadmeBesideTheBuilder)
