@@ -2,12 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -27,59 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kNotCompiled = "\r\nApplication not compiled.";
-
-mode_t currentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-// Writes the pieces to a new file beside `target` and renames it over
-// `target` when every byte is written; a failure leaves `target` as it was
-// and removes the new file.  Throws std::system_error.
-void writeBeside(const fs::path& target, std::initializer_list<std::string_view> pieces, mode_t mode)
-{
-    std::string temp = target.string() + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), target.string());
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw std::system_error(err, std::generic_category(), target.string());
-    };
-    std::vector<iovec> rest;
-    for (std::string_view piece : pieces) {
-        if (!piece.empty()) rest.push_back({const_cast<char*>(piece.data()), piece.size()});
-    }
-    std::size_t first = 0;
-    while (first < rest.size()) {
-        const int count = static_cast<int>(std::min<std::size_t>(rest.size() - first, IOV_MAX));
-        const ssize_t n = ::writev(fd, rest.data() + first, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        // Skip what was written, which may end inside a piece.
-        auto left = static_cast<std::size_t>(n);
-        while (first < rest.size() && left >= rest[first].iov_len) left -= rest[first++].iov_len;
-        if (left > 0) {
-            rest[first].iov_base = static_cast<char*>(rest[first].iov_base) + left;
-            rest[first].iov_len -= left;
-        }
-    }
-    if (::fchmod(fd, mode & ~currentUmask()) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        throw std::system_error(err, std::generic_category(), target.string());
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        throw std::system_error(err, std::generic_category(), target.string());
-    }
-}
 
 std::string fileErrorMessage(const std::system_error& e, const fs::path& file)
 {
@@ -261,7 +206,7 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
     const std::string text = writeProjectScript(project);
     for (const fs::path& target : {script, log}) {
         try {
-            writeBeside(target, {text}, 0666);
+            ReplaceFile(target, text, false);
         } catch (const std::system_error& e) {
             return finish(std::move(result), CompileStatus::FileError, fileErrorMessage(e, target));
         }

@@ -53,28 +53,6 @@ void loadImageIfEmpty()
     if (ExeImage.empty()) ReadExeImage();
 }
 
-// A new file beside `file` under a name nobody can guess, made exclusively
-// (nothing already at that name is opened, a link there is not followed).
-// Returns its descriptor and sets `temp` to its path.
-int createBeside(const std::filesystem::path& file, int mode, std::string& temp)
-{
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-    constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[12];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-            throwErrno(file.string());
-        std::string suffix;
-        for (unsigned char r : random) suffix += kDigits[r % 62];
-        // note: a long name is shortened so the new one still fits a folder entry.
-        temp = (folder / ("." + file.filename().string().substr(0, 200) + "." + suffix)).string();
-        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST && errno != EINTR) throwErrno(file.string());
-    }
-    throwErrno(file.string());
-}
-
 // Gives `temp` the name `file` only when nothing has that name yet.
 int renameNoReplace(const std::string& temp, const std::filesystem::path& file)
 {
@@ -99,6 +77,25 @@ void writeFileBytes(const std::string& path, std::string_view data)
 }
 
 }  // namespace
+
+int CreateBeside(const std::filesystem::path& file, unsigned mode, std::string& temp)
+{
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[12];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            throwErrno(file.string());
+        std::string suffix;
+        for (unsigned char r : random) suffix += kDigits[r % 62];
+        // note: a long name is shortened so the new one still fits a folder entry.
+        temp = (folder / ("." + file.filename().string().substr(0, 200) + "." + suffix)).string();
+        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode & 07777));
+        if (fd >= 0) return fd;
+        if (errno != EEXIST && errno != EINTR) throwErrno(file.string());
+    }
+    throwErrno(file.string());
+}
 
 void ReplaceFile(const std::filesystem::path& file, std::string_view data, const ReplaceOptions& options)
 {
@@ -125,7 +122,7 @@ void ReplaceFile(const std::filesystem::path& file, std::string_view data, const
         mode = old.st_mode & 07777;
     }
     std::string temp;
-    const int fd = createBeside(file, mode ? 0600 : 0666, temp);
+    const int fd = CreateBeside(file, mode ? 0600 : 0666, temp);
     int err = 0;
     try {
         writeWhole(fd, data, file.string());

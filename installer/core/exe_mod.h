@@ -117,6 +117,13 @@ void ReplaceFile(const std::filesystem::path& file, std::string_view data, const
 // added wherever read bits are.
 void ReplaceFile(const std::filesystem::path& file, std::string_view data, bool executable);
 
+// Makes a new, empty file beside `file` exclusively, under a hidden name
+// nobody can guess (nothing at that name is opened, a link is not followed),
+// with the permission bits `mode` less the umask.  Returns its descriptor,
+// open for reading and writing, and sets `temp` to its path.  The caller
+// renames it over `file` or removes it.  Throws std::system_error.
+int CreateBeside(const std::filesystem::path& file, unsigned mode, std::string& temp);
+
 // Reads a file whole.  Throws std::system_error when it cannot be read.
 void LoadFileToString(const std::filesystem::path& file, std::string& data);
 

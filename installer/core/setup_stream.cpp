@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "exe_mod.h"
 #include "marker_scan.h"
 #include "payload.h"
 #include "word_sum.h"
@@ -18,13 +19,6 @@ namespace {
 bool isTag(std::string_view bytes, std::size_t q)
 {
     return (bytes[q] == 'S' || bytes[q] == 'E') && bytes.compare(q + 1, 3, "O!#") == 0;
-}
-
-mode_t currentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
 }
 
 [[noreturn]] void throwErrno(int error, const std::filesystem::path& file)
@@ -62,9 +56,17 @@ SetupStream::SetupStream(const std::filesystem::path& target, std::vector<std::s
     markerSpan_ = 4 + longest + 1;  // "SO!#", the name, 0xB6
     buffer_ = std::make_unique_for_overwrite<char[]>(bufferBytes_);
 
-    temp_ = target.string() + ".XXXXXX";
-    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) throwErrno(errno, target);
+    // note: made with every bit, so the umask leaves the bits any file made
+    // here may have; commit() keeps those of them it is given.
+    fd_ = CreateBeside(target, 0777, temp_);
+    struct stat made {};
+    if (::fstat(fd_, &made) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        ::unlink(temp_.c_str());
+        throwErrno(error, target);
+    }
+    allowedBits_ = made.st_mode & 0777;
 }
 
 SetupStream::~SetupStream()
@@ -141,7 +143,7 @@ void SetupStream::commit(mode_t mode)
         if (::pwrite(fd_, field, 4, static_cast<off_t>(*checksumField_)) != 4)
             throwErrno(errno ? errno : EIO, target_);
     }
-    if (::fchmod(fd_, mode & ~currentUmask()) != 0) throwErrno(errno, target_);
+    if (::fchmod(fd_, mode & allowedBits_) != 0) throwErrno(errno, target_);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) throwErrno(errno, target_);

@@ -104,6 +104,7 @@ private:
     std::filesystem::path target_;
     std::string temp_;
     int fd_ = -1;
+    mode_t allowedBits_ = 0;  // what the umask lets a new file have
     bool committed_ = false;
 
     std::vector<Block> blocks_;

@@ -54,14 +54,6 @@ std::string withFreshName(const char* suffix, const std::string& what, Make make
     }
 }
 
-// The permission bits a new file gets from open(..., 0666).
-mode_t usualFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 // Writes all of `data`; the error number of a failed write, else 0.
 int writeWhole(int fd, std::string_view data)
 {
@@ -110,19 +102,22 @@ void FolderUpdate::stage(const std::string& name, std::string_view data, bool ex
     // note: a file there that may not be written is refused, as opening it
     // for writing would refuse it.
     if (exists && S_ISREG(old.st_mode) && ::faccessat(dir_, name.c_str(), W_OK, 0) != 0) fail(errno, name);
-    mode_t mode = exists && S_ISREG(old.st_mode) ? (old.st_mode & 0777) : usualFileMode();
-    if (executable) mode |= (mode & 0444) >> 2;
+    // note: a new file is made with 0666, so the umask gives it the usual
+    // bits; a replaced file keeps its own.
+    const bool keepBits = exists && S_ISREG(old.st_mode);
 
     int fd = -1;
     Staged file{name, withFreshName(".new", folder_ + name, [&](const std::string& temp) {
                     fd = ::openat(dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                  0600);
+                                  keepBits ? 0600 : 0666);
                     return fd >= 0;
                 })};
     int error = writeWhole(fd, data);
     struct stat st {};
-    if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
     if (error == 0 && ::fstat(fd, &st) != 0) error = errno;
+    mode_t mode = keepBits ? (old.st_mode & 0777) : (st.st_mode & 0777);
+    if (executable) mode |= (mode & 0444) >> 2;
+    if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
         ::unlinkat(dir_, file.temp.c_str(), 0);
