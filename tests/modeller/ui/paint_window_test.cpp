@@ -778,6 +778,33 @@ TEST_F(ElementTextures, TextureEditAfterAddReadsTheBlankPictureFromTheWorkFolder
     EXPECT_TRUE(services.messages.empty()) << services.messages[0].first;
 }
 
+// Guards the loss of element 0's picture after an Add: the Add names the new
+// element's white blank picture last, yet "Texture Edit" on element 0 shows
+// element 0's own picture, and the end of a stroke keeps that picture, not
+// white, in element 0's pixel buffer.
+TEST_F(ElementTextures, TextureEditAfterAddShowsTheElementsOwnPicture)
+{
+    loadBluePicture();
+    addPlaced();
+    form.SpeedEditar->click();
+    form.ListElementos->setCurrentRow(0);
+    ASSERT_EQ(scene.SelIndex, 0);
+    form.SpeedEditTex->click();
+    EXPECT_EQ(form.PanelCentroTex->grabFramebuffer().pixelColor(w / 2, h / 2).name().toStdString(),
+              "#0000ff");
+
+    // A red stamp near the lower left corner; the rest stays blue.
+    QTest::mousePress(form.PanelCentroTex, Qt::LeftButton, {}, QPoint(40, h - 40));
+    QTest::mouseRelease(form.PanelCentroTex, Qt::LeftButton, {}, QPoint(40, h - 40));
+    EXPECT_TRUE(isRed(texel(40, 40)));
+    for (const auto& [x, y] : {std::pair{w / 2, h / 2}, {w - 10, h - 10}, {10, h - 10}}) {
+        const Rgb c = texel(x, y);
+        EXPECT_TRUE(c.r == 0 && c.g == 0 && c.b == 255)
+            << x << "," << y << ": " << c.r << " " << c.g << " " << c.b;
+    }
+    EXPECT_TRUE(services.messages.empty()) << services.messages[0].first;
+}
+
 // Guards "Add wipes the texture of element 0": with the texture view on,
 // element 0 keeps showing its picture after an element is added and placed.
 TEST_F(ElementTextures, AddKeepsElementZerosPictureOnTheModel)
