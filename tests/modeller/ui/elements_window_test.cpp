@@ -66,6 +66,17 @@ void answerNextDialog(std::function<void(D*)> answer)
     poll->start(10);
 }
 
+// Chooses `file` in a file dialog that is up and accepts it.  selectFile
+// leaves the name box alone while the box has the focus, as it may have by
+// the time the dialog is answered, so the name is typed into the box too.
+void chooseAndAccept(QFileDialog* d, const fs::path& file)
+{
+    const QString name = QString::fromStdString(file.string());
+    d->selectFile(name);
+    if (auto* box = d->findChild<QLineEdit*>("fileNameEdit")) box->setText(name);
+    QMetaObject::invokeMethod(d, "accept");
+}
+
 // A 24-bit BMP of one colour.
 std::string plainBmp(uint8_t r, uint8_t g, uint8_t b)
 {
@@ -176,17 +187,11 @@ TEST_F(ElementsWindow, AddPlaceColourSaveAndOpenAgain)
     // Save, then open the file again.
     const Scene saved = scene;
     const fs::path file = files.path() / "scene.rvx";
-    answerNextDialog<QFileDialog>([file](QFileDialog* d) {
-        d->selectFile(QString::fromStdString(file.string()));
-        QMetaObject::invokeMethod(d, "accept");
-    });
+    answerNextDialog<QFileDialog>([file](QFileDialog* d) { chooseAndAccept(d, file); });
     form.A1->trigger();
     ASSERT_TRUE(fs::exists(file));
     scene.SelIndex = 0;
-    answerNextDialog<QFileDialog>([file](QFileDialog* d) {
-        d->selectFile(QString::fromStdString(file.string()));
-        QMetaObject::invokeMethod(d, "accept");
-    });
+    answerNextDialog<QFileDialog>([file](QFileDialog* d) { chooseAndAccept(d, file); });
     form.Abrir1->trigger();
     EXPECT_TRUE(services.messages.empty());
     ASSERT_EQ(scene.LastElement, 2);
@@ -439,10 +444,7 @@ TEST_F(HeightMapWindow, UnreadablePictureLeavesTheSliderUsable)
 TEST_F(HeightMapWindow, ImportShowsThePictureAndMarksTheTextureSource)
 {
     const fs::path picture = files.write("import.bmp", plainBmp(0, 0, 255));
-    answerNextDialog<QFileDialog>([picture](QFileDialog* d) {
-        d->selectFile(QString::fromStdString(picture.string()));
-        QMetaObject::invokeMethod(d, "accept");
-    });
+    answerNextDialog<QFileDialog>([picture](QFileDialog* d) { chooseAndAccept(d, picture); });
     form.SpeedImportPict->click();
     EXPECT_EQ(form.OpenPictureDialog1.FileName.toStdString(), picture.string());
     EXPECT_EQ(scene.TextureFileName, picture.string());

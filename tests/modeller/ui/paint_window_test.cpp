@@ -9,6 +9,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -76,11 +77,14 @@ void whenShown(std::function<void(D*)> act)
 
 // Chooses `name` in the next file dialog (cancels it when empty).  With
 // `removeAfter` the file is removed once chosen, before the command reads it.
+// selectFile leaves the name box alone while the box has the focus, as it
+// may have by the time the dialog is answered: the name is typed there too.
 void chooseFile(const std::string& name, bool removeAfter = false)
 {
     whenShown<QFileDialog>([name, removeAfter](QFileDialog* d) {
         if (name.empty()) return d->reject();
         d->selectFile(QString::fromStdString(name));
+        if (auto* box = d->findChild<QLineEdit*>("fileNameEdit")) box->setText(QString::fromStdString(name));
         static_cast<QDialog*>(d)->accept();
         if (removeAfter) fs::remove(name);
     });
