@@ -448,6 +448,7 @@ TEST_F(HeightMapWindow, ImportShowsThePictureAndMarksTheTextureSource)
     form.SpeedImportPict->click();
     EXPECT_EQ(form.OpenPictureDialog1.FileName.toStdString(), picture.string());
     EXPECT_EQ(scene.TextureFileName, picture.string());
+    EXPECT_EQ(ElementPicture(scene, scene.SelIndex), picture.string());
     EXPECT_EQ(scene.selected().load, 1);
     EXPECT_EQ(scene.EditTexture, scene.selected().tex);
     EXPECT_EQ(form.ImageAlpha->pixmap().size(), QSize(8, 4));
