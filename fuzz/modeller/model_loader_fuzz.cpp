@@ -56,6 +56,7 @@ void checkScene(const tavro::Scene& s)
 {
     check(s.LastElement >= 0 && size_t(s.LastElement) < s.Geospheres.size(), "LastElement");
     check(s.TexturePixels.size() > size_t(s.LastElement), "TexturePixels");
+    check(s.TexturePictures.size() == s.TexturePixels.size(), "TexturePictures");
     for (int e = 0; e <= s.LastElement; ++e) {
         const tavro::TGeosphera& m = s.live(e);
         const size_t nv = size_t(m.vertices_num);

@@ -143,13 +143,14 @@ MeshResult AddElement(Scene& scene, const AddElementParams& params)
     scene.BrushedVertices.clear();
 
     // A white pixel buffer and the texture of the element's blank picture.
-    if (scene.TexturePixels.size() < size_t(std::max(count, e + 1)))
-        scene.TexturePixels.resize(size_t(std::max(count, e + 1)));
+    const size_t slots = size_t(std::max(count, e + 1));
+    if (scene.TexturePixels.size() < slots) scene.TexturePixels.resize(slots);
+    if (scene.TexturePictures.size() < slots) scene.TexturePictures.resize(slots);
     scene.TexturePixels[size_t(e)].assign(
         1, AByte(size_t(std::max(params.texWidth, 0)) * size_t(std::max(params.texHeight, 0)) * 3, 255));
     SceneServices& services = *scene.services;
     services.createBlankTexture(scene, e);
-    scene.TextureFileName = BlankTextureName(e);
+    SetElementPicture(scene, e, BlankTextureName(e));
     services.loadTexture(scene, services.blankTexturePath(params.programFolder, e), scene.EditTexture);
     services.bindTexture(scene, scene.EditTexture);
     scene.CurrentTex = int32_t(scene.EditTexture);
@@ -167,6 +168,7 @@ bool DeleteElement(Scene& scene, const fs::path& undoFolder)
     eraseSlot(scene.Geospheres, e);
     eraseSlot(scene.ScreenPoints, e);
     eraseSlot(scene.TexturePixels, e);
+    eraseSlot(scene.TexturePictures, e);
     renumberUndoFiles(scene, undoFolder, e);
     scene.ElementCount = std::max(1, scene.ElementCount - 1);
     --scene.LastElement;

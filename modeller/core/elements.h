@@ -4,10 +4,11 @@
 //
 // Per-element stores, all indexed by element number:
 //
-//     Geospheres[e]     levels 0 .. 2 (+ undo slots)     element 0 = main
-//     ScreenPoints[e]   window positions of its vertices
-//     TexturePixels[e]  its texture editor pixel buffer
-//     undo level files  e + "temp_" + N + ".dat", e + "temp" + N + ".dat"
+//     Geospheres[e]       levels 0 .. 2 (+ undo slots)     element 0 = main
+//     ScreenPoints[e]     window positions of its vertices
+//     TexturePixels[e]    its texture editor pixel buffer
+//     TexturePictures[e]  the picture its editor shows while its `load` is 1
+//     undo level files    e + "temp_" + N + ".dat", e + "temp" + N + ".dat"
 #pragma once
 
 #include <cstdint>
@@ -43,9 +44,10 @@ struct AddElementParams {
 // mode (PositionMode, fixapos 0), selected, with a white pixel buffer and
 // the texture of its blank picture (services: createBlankTexture,
 // blankTexturePath, loadTexture, bindTexture; `tex` := `EditTexture` :=
-// `CurrentTex`).  BrushedVertices is emptied; an element still being placed
-// stays where it is (EndPlacement).  On failure (the build's
-// memory guard) the scene is exactly as it was and the result carries the
+// `CurrentTex`; the blank picture is the element's picture,
+// SetElementPicture).  BrushedVertices is emptied; an element still being
+// placed stays where it is (EndPlacement).  On failure (the build's memory
+// guard) the scene is exactly as it was and the result carries the
 // generator's message.
 MeshResult AddElement(Scene& scene, const AddElementParams& params);
 

@@ -56,6 +56,7 @@ void commit(Scene& scene, int kind, const std::filesystem::path& programFolder, 
     const int groups = int(r.groups.size());
     if (groups > 1) scene.TexturePixels.resize(size_t(groups));
     if (scene.TexturePixels.size() < size_t(groups)) scene.TexturePixels.resize(size_t(groups));
+    scene.TexturePictures.resize(scene.TexturePixels.size());
 
     for (int g = 0; g < groups; ++g) {
         GroupReading& s = r.groups[size_t(g)];
@@ -92,7 +93,7 @@ void commit(Scene& scene, int kind, const std::filesystem::path& programFolder, 
             if (buffers.empty()) buffers.resize(1);
             buffers[0].assign(size_t(std::max(0, w)) * size_t(std::max(0, h)) * 3, 255);
             scene.services->createBlankTexture(scene, g);
-            scene.TextureFileName = "circ" + std::to_string(g) + ".bmp";
+            SetElementPicture(scene, g, "circ" + std::to_string(g) + ".bmp");
             scene.services->loadTexture(scene, scene.services->blankTexturePath(programFolder, g),
                                         scene.EditTexture);
             scene.services->bindTexture(scene, scene.EditTexture);

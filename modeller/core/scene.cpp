@@ -14,6 +14,7 @@ void applyStartupValues(Scene& s, int viewWidth, int viewHeight, int texWidth, i
     s.ScreenPoints.assign(s.ElementCount, {});
     s.TexturePixels.assign(s.ElementCount, {});
     s.TexturePixels[s.LastElement].assign(1, AByte(size_t(texWidth) * texHeight * 3, 255));
+    s.TexturePictures.assign(s.ElementCount, {});
 
     // View, lights and material.
     s.ViewRotation = {0, 0, -90};
@@ -43,7 +44,23 @@ void applyStartupValues(Scene& s, int viewWidth, int viewHeight, int texWidth, i
     s.FrustumHeight = std::tan(17.5 * std::numbers::pi / 180);
     const int64_t halfH = Round(viewHeight / 2.0);
     s.FrustumWidth = halfH != 0 ? s.FrustumHeight * double(Round(viewWidth / 2.0)) / double(halfH) : 0;
-    s.TextureFileName = "circ0.bmp";
+    SetElementPicture(s, 0, "circ0.bmp");
+}
+
+void SetElementPicture(Scene& s, int e, const std::string& name)
+{
+    if (e >= 0) {
+        if (s.TexturePictures.size() <= size_t(e)) s.TexturePictures.resize(size_t(e) + 1);
+        s.TexturePictures[size_t(e)] = name;
+    }
+    s.TextureFileName = name;
+}
+
+const std::string& ElementPicture(const Scene& s, int e)
+{
+    if (e >= 0 && size_t(e) < s.TexturePictures.size() && !s.TexturePictures[size_t(e)].empty())
+        return s.TexturePictures[size_t(e)];
+    return s.TextureFileName;
 }
 
 }  // namespace tavro

@@ -278,6 +278,9 @@ struct Scene {
 
     // Texture state
     std::vector<std::vector<AByte>> TexturePixels;
+    // Per element slot, beside `TexturePixels`: the picture file the texture
+    // editor shows for the element while its `load` is 1 (ElementPicture).
+    std::vector<std::string> TexturePictures;
     std::string TextureFileName;
     int32_t CurrentTex = 0;
     bool TexPanelFresh = true;
@@ -314,6 +317,17 @@ struct Scene {
     const TGeosphera& live(int e) const { return Geospheres[e][1]; }
     TGeosphera& selected() { return live(SelIndex); }
 };
+
+// Element `e` shows the picture file `name` from now on while its `load` is
+// 1 (a picture was loaded for it, or its blank picture was made): its slot
+// of `TexturePictures` (made when missing) and `TextureFileName`, which
+// holds the picture named last, whichever element it belongs to.
+void SetElementPicture(Scene& s, int e, const std::string& name);
+
+// The picture file the texture editor shows for element `e` while its
+// `load` is 1: the one it was given, or `TextureFileName` for an element
+// given none.
+const std::string& ElementPicture(const Scene& s, int e);
 
 // Sizes the scene for one element and sets the start-up values of every
 // global the main window's creation sets (the view box width needs the 3D

@@ -37,7 +37,7 @@ void TFormMain::SpeedImportPictClick()
 {
     if (!OpenPictureDialog1.Execute(this) || OpenPictureDialog1.FileName.isEmpty()) return;
     Scene& s = scene_;
-    s.TextureFileName = OpenPictureDialog1.FileName.toStdString();
+    SetElementPicture(s, s.SelIndex, OpenPictureDialog1.FileName.toStdString());
     s.EditTexture = s.selected().tex;
     s.CurrentTex = int32_t(s.EditTexture);
     ImageAlpha->setPixmap(QPixmap(OpenPictureDialog1.FileName));

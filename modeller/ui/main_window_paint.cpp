@@ -68,10 +68,12 @@ void TFormMain::drawTextureEditor()
 {
     // Into whichever surface is current, at the editor's size.
     if (!reactivateCurrentPanel()) return;
-    // The blank pictures of added elements are read from the work folder,
-    // where they were written; the shipped ones from the program folder.
+    // The selected element's own picture: `TextureFileName` may name
+    // another element's since.  The blank pictures of added elements are
+    // read from the work folder, where they were written; the shipped ones
+    // from the program folder.
     const std::string picture =
-        PictureFilePath(scene_.TextureFileName, programFolder_, WorkFolder()).string();
+        PictureFilePath(ElementPicture(scene_, scene_.SelIndex), programFolder_, WorkFolder()).string();
     DrawTextureEditor(scene_, PanelCentroTex->pixelWidth(), PanelCentroTex->pixelHeight(), paintColour(),
                       picture);
     currentPanel()->present();

@@ -29,7 +29,7 @@ void TFormMain::ButTextureClick()
         const std::string name = OpenPicture.FileName.toStdString();
         scene_.EditTexture = mesh->tex;
         mesh->load = 1;
-        scene_.TextureFileName = name;
+        SetElementPicture(scene_, scene_.SelIndex, name);
         scene_.CurrentTex = int32_t(mesh->tex);
         if (reactivateCurrentPanel()) {
             glEnable(GL_TEXTURE_2D);

@@ -10,10 +10,11 @@
 namespace tavro::test {
 
 // Accepts `dialog` with `path` typed into its file name box.
-// note: selectFile() alone depends on how far the dialog's file model has
-// read the folder: before that, selectedFiles() can be empty and accept()
-// then does nothing, leaving the dialog open for good.  The typed path wins
-// whenever nothing is selected in the views, whatever the model has loaded.
+// note: selectFile() alone leaves the name box untouched while the box has
+// the keyboard focus, as it may have by the time a test answers; then
+// selectedFiles() is empty, accept() does nothing and the dialog stays open
+// for good.  The typed path wins whenever nothing is selected in the views,
+// whatever the dialog's file model has read of the folder so far.
 inline void acceptFileDialog(QFileDialog* dialog, const QString& path)
 {
     for (auto* view : dialog->findChildren<QAbstractItemView*>()) view->clearSelection();

@@ -156,6 +156,7 @@ TEST_F(Elements, RefusedBuildAddsNothing)
         EXPECT_EQ(scene.Geospheres.size(), 1u);
         EXPECT_EQ(scene.ScreenPoints.size(), 1u);
         EXPECT_EQ(scene.TexturePixels.size(), 1u);
+        EXPECT_EQ(scene.TexturePictures, std::vector<std::string>{"circ0.bmp"});
         EXPECT_EQ(scene.ElementCount, 1);
         EXPECT_EQ(scene.LastElement, 0);
         EXPECT_EQ(scene.SelIndex, 0);
@@ -216,6 +217,36 @@ TEST_F(Elements, DeleteMovesEveryStoreDown)
     EXPECT_EQ(scene.TexturePixels[1][0][0], 3);
     EXPECT_EQ(scene.ElementCount, 2);
     EXPECT_EQ(scene.LastElement, 1);
+}
+
+// Each element keeps the picture its editor shows while its `load` is 1
+// ("Load Texture" on element 0, then Adds, each naming its own blank picture
+// in `TextureFileName`): the pictures follow their elements through Add and
+// Delete.
+TEST_F(Elements, PicturesFollowTheirElements)
+{
+    test::TempDir undo;
+    EXPECT_EQ(scene.TexturePictures, std::vector<std::string>{"circ0.bmp"});
+    SetElementPicture(scene, 0, "/pictures/wood.jpg");
+    EXPECT_EQ(scene.TextureFileName, "/pictures/wood.jpg");
+    for (int e = 1; e <= 3; ++e) addPlaced("Sphere" + std::to_string(e), 1);
+    EXPECT_EQ(scene.TextureFileName, "circ3.bmp");
+    EXPECT_EQ(scene.TexturePictures,
+              (std::vector<std::string>{"/pictures/wood.jpg", "circ1.bmp", "circ2.bmp", "circ3.bmp"}));
+    EXPECT_EQ(ElementPicture(scene, 0), "/pictures/wood.jpg");
+
+    SetElementPicture(scene, 2, "/pictures/stone.bmp");
+    scene.SelIndex = 1;
+    ASSERT_TRUE(DeleteElement(scene, undo.path()));
+    EXPECT_EQ(scene.TexturePictures,
+              (std::vector<std::string>{"/pictures/wood.jpg", "/pictures/stone.bmp", "circ3.bmp"}));
+    EXPECT_EQ(ElementPicture(scene, 1), "/pictures/stone.bmp");
+    EXPECT_EQ(ElementPicture(scene, 2), "circ3.bmp");
+    EXPECT_EQ(scene.TexturePictures.size(), scene.TexturePixels.size());
+
+    // A slot no picture was ever given (a scene made by hand) shows the
+    // picture named last.
+    EXPECT_EQ(ElementPicture(scene, 7), scene.TextureFileName);
 }
 
 TEST_F(Elements, MainElementIsNeverDeleted)

@@ -94,6 +94,7 @@ TEST_F(LoaderTest, RoundTripKeepsEveryElement)
 TEST_F(LoaderTest, FiveElementsGetTheirOffsetsAndTextures)
 {
     const fs::path file = dataFile("five_elements.rvx");
+    SetElementPicture(scene, 0, "/pictures/wood.jpg");  // element 0 shows a picture file
     ASSERT_EQ(LoadObject(scene, file, kLoadModelFile, dir.path()), 1);
     EXPECT_EQ(scene.LastElement, 4);
     EXPECT_EQ(scene.ElementCount, 5);
@@ -108,6 +109,7 @@ TEST_F(LoaderTest, FiveElementsGetTheirOffsetsAndTextures)
         EXPECT_EQ(mesh(e).cor, (TRGB32{uint8_t(30 * e), uint8_t(20 * e), uint8_t(10 * e), 255}));
         EXPECT_EQ(mesh(e).v[1], (TGLCoord{float(3 * e + 1), 0, 0}));
         EXPECT_EQ(scene.TexturePixels[size_t(e)][0], AByte(672 * 273 * 3, 255));
+        EXPECT_EQ(ElementPicture(scene, e), "circ" + std::to_string(e) + ".bmp");
         EXPECT_EQ(mesh(e).tex, 9u + e);
         EXPECT_EQ(services.loadedTextures[size_t(e - 1)],
                   (dir.path() / ("circ" + std::to_string(e) + ".bmp")).string());
@@ -116,6 +118,8 @@ TEST_F(LoaderTest, FiveElementsGetTheirOffsetsAndTextures)
     EXPECT_EQ(scene.CurrentTex, 13);
     EXPECT_EQ(scene.TextureFileName, "circ4.bmp");
     EXPECT_EQ(scene.TexturePixels.size(), 5u);
+    EXPECT_EQ(scene.TexturePictures.size(), 5u);
+    EXPECT_EQ(ElementPicture(scene, 0), "/pictures/wood.jpg");
 
     // Each read of a G-group file adds G - 1 slots.
     ASSERT_EQ(LoadObject(scene, file, kLoadModelFile, dir.path()), 1);

@@ -5,7 +5,6 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -444,6 +443,7 @@ TEST_F(HeightMapWindow, ImportShowsThePictureAndMarksTheTextureSource)
     form.SpeedImportPict->click();
     EXPECT_EQ(form.OpenPictureDialog1.FileName.toStdString(), picture.string());
     EXPECT_EQ(scene.TextureFileName, picture.string());
+    EXPECT_EQ(ElementPicture(scene, scene.SelIndex), picture.string());
     EXPECT_EQ(scene.selected().load, 1);
     EXPECT_EQ(scene.EditTexture, scene.selected().tex);
     EXPECT_EQ(form.ImageAlpha->pixmap().size(), QSize(8, 4));

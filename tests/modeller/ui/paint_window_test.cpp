@@ -77,6 +77,8 @@ void whenShown(std::function<void(D*)> act)
 
 // Chooses `name` in the next file dialog (cancels it when empty).  With
 // `removeAfter` the file is removed once chosen, before the command reads it.
+// selectFile leaves the name box alone while the box has the focus, as it
+// may have by the time the dialog is answered: the name is typed there too.
 void chooseFile(const std::string& name, bool removeAfter = false)
 {
     whenShown<QFileDialog>([name, removeAfter](QFileDialog* d) {
@@ -775,6 +777,33 @@ TEST_F(ElementTextures, TextureEditAfterAddReadsTheBlankPictureFromTheWorkFolder
     form.ListElementos->setCurrentRow(0);
     ASSERT_EQ(scene.SelIndex, 0);
     form.SpeedEditTex->click();
+    EXPECT_TRUE(services.messages.empty()) << services.messages[0].first;
+}
+
+// Guards the loss of element 0's picture after an Add: the Add names the new
+// element's white blank picture last, yet "Texture Edit" on element 0 shows
+// element 0's own picture, and the end of a stroke keeps that picture, not
+// white, in element 0's pixel buffer.
+TEST_F(ElementTextures, TextureEditAfterAddShowsTheElementsOwnPicture)
+{
+    loadBluePicture();
+    addPlaced();
+    form.SpeedEditar->click();
+    form.ListElementos->setCurrentRow(0);
+    ASSERT_EQ(scene.SelIndex, 0);
+    form.SpeedEditTex->click();
+    EXPECT_EQ(form.PanelCentroTex->grabFramebuffer().pixelColor(w / 2, h / 2).name().toStdString(),
+              "#0000ff");
+
+    // A red stamp near the lower left corner; the rest stays blue.
+    QTest::mousePress(form.PanelCentroTex, Qt::LeftButton, {}, QPoint(40, h - 40));
+    QTest::mouseRelease(form.PanelCentroTex, Qt::LeftButton, {}, QPoint(40, h - 40));
+    EXPECT_TRUE(isRed(texel(40, 40)));
+    for (const auto& [x, y] : {std::pair{w / 2, h / 2}, {w - 10, h - 10}, {10, h - 10}}) {
+        const Rgb c = texel(x, y);
+        EXPECT_TRUE(c.r == 0 && c.g == 0 && c.b == 255)
+            << x << "," << y << ": " << c.r << " " << c.g << " " << c.b;
+    }
     EXPECT_TRUE(services.messages.empty()) << services.messages[0].first;
 }
 
