@@ -20,14 +20,7 @@ protected:
     // on the editor surface makes it the element's texture; "Exit".
     void loadBluePicture()
     {
-        Picture blue{.width = 8, .height = 8, .channels = 3, .pixels = {}};
-        for (int i = 0; i < 64; ++i) blue.pixels.insert(blue.pixels.end(), {0, 0, 255});
-        dir.write("blue.bmp", encodeBmp24(blue));
-        openPaintTools();
-        form.SpeedView->click();
-        overTexturePanel();
-        chooseFile((dir.path() / "blue.bmp").string());
-        form.ButTexture->click();
+        loadBluePictureIntoEditor();
         clickSurface(Qt::RightButton, 300, 100);
         form.SpeedClose->click();
         ASSERT_EQ(texel(50, 50).b, 255);

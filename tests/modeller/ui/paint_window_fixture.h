@@ -182,6 +182,20 @@ protected:
         return QPoint(int(p.X), int(p.Y));
     }
 
+    // "Load Texture" of an all-blue 8 x 8 picture on the selected element,
+    // with the paint tools and the texture viewer open.
+    void loadBluePictureIntoEditor()
+    {
+        Picture blue{.width = 8, .height = 8, .channels = 3, .pixels = {}};
+        for (int i = 0; i < 64; ++i) blue.pixels.insert(blue.pixels.end(), {0, 0, 255});
+        dir.write("blue.bmp", encodeBmp24(blue));
+        openPaintTools();
+        form.SpeedView->click();
+        overTexturePanel();
+        chooseFile((dir.path() / "blue.bmp").string());
+        form.ButTexture->click();
+    }
+
     QColor viewPixel(QPoint p) { return form.PanelCentro->grabFramebuffer().pixelColor(p); }
 
     test::TempDir dir;

@@ -316,14 +316,7 @@ TEST_F(PaintWindow, LoadTextureThatFailsKeepsTheElementUsable)
 // until the next release on the surface, which reads the picture in.
 TEST_F(PaintWindow, LoadedPictureReachesTheBufferAtTheNextRelease)
 {
-    Picture blue{.width = 8, .height = 8, .channels = 3, .pixels = {}};
-    for (int i = 0; i < 64; ++i) blue.pixels.insert(blue.pixels.end(), {0, 0, 255});
-    dir.write("blue.bmp", encodeBmp24(blue));
-    openPaintTools();
-    form.SpeedView->click();
-    overTexturePanel();
-    chooseFile((dir.path() / "blue.bmp").string());
-    form.ButTexture->click();
+    loadBluePictureIntoEditor();
     EXPECT_TRUE(services.messages.empty());
     EXPECT_TRUE(isWhite(texel(50, 50)));
     const QImage shown = form.PanelCentroTex->grabFramebuffer();
