@@ -97,12 +97,18 @@ TEST_F(ElementTextures, AddKeepsElementZerosPictureOnTheModel)
     form.CheckTexture->setChecked(true);
     int vertex = -1;
     const QPoint at = vertexNearCentre(vertex);
-    form.redraw();
-    const QColor before = viewPixel(at);
+    // note: the frames are drawn without brush circles: the pointer of the
+    // display the test programs share may hover over the view and pick a
+    // vertex, whose circle could cross the pixel looked at.
+    const auto frameWithoutCircles = [&] {
+        scene.PickedVertex = -1;
+        form.redraw();
+        return viewPixel(at);
+    };
+    const QColor before = frameWithoutCircles();
     ASSERT_GT(before.blue(), before.red() + 40) << "element 0 shows its blue picture";
     addPlaced();
-    form.redraw();
-    EXPECT_EQ(viewPixel(at).name(), before.name());
+    EXPECT_EQ(frameWithoutCircles().name(), before.name());
     EXPECT_TRUE(services.messages.empty());
 }
 
