@@ -4,7 +4,16 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include "gl_panel.h"
+
 namespace tavro {
+
+KeepCurrentSurface::KeepCurrentSurface() : panel_(currentPanel()) {}
+
+KeepCurrentSurface::~KeepCurrentSurface()
+{
+    if (panel_ && currentPanel() != panel_) panel_->makeSurfaceCurrent();
+}
 
 QString toQtFilter(const QString& filter)
 {
@@ -23,6 +32,7 @@ QString toQtFilter(const QString& filter)
 
 bool TFileDialog::Execute(QWidget* parent)
 {
+    const KeepCurrentSurface keep;
     const QString start = FileName.isEmpty() ? InitialDir : FileName;
     // The dialogs add no extension and ask no replace question of their own;
     // the commands that use them do.
@@ -37,6 +47,7 @@ bool TFileDialog::Execute(QWidget* parent)
 
 bool TColorDialog::Execute(QWidget* parent)
 {
+    const KeepCurrentSurface keep;
     const QColor c = QColorDialog::getColor(Color, parent);
     if (!c.isValid()) return false;
     Color = c;

@@ -3,11 +3,32 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
 
 namespace tavro {
+
+class TGLPanel;
+
+// Keeps the drawing surface that is current when it is made current again
+// when it ends.  For modal dialogs and message boxes that a handler runs
+// before it goes on drawing: when such a window closes, the window system
+// sends a mouse move to whatever lies under the pointer before the call
+// returns, and a move over the 3D view makes the view's context current,
+// so the handler would go on in the wrong context.  (Where the move is
+// handled only after the handler, the handler keeps its context.)
+class KeepCurrentSurface {
+public:
+    KeepCurrentSurface();
+    ~KeepCurrentSurface();
+    KeepCurrentSurface(const KeepCurrentSurface&) = delete;
+    KeepCurrentSurface& operator=(const KeepCurrentSurface&) = delete;
+
+private:
+    QPointer<TGLPanel> panel_;
+};
 
 // "Description|pattern|Description|pattern" as a Qt name filter list
 // ("Description (pattern);;..."); a pattern list with blanks after ';'

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QWindow>
 
+#include "dialogs.h"
 #include "forms.h"
 #include "gl_panel.h"
 #include "main_window.h"
@@ -21,6 +22,7 @@ namespace {
 void messageBox(TFormMain& form, QMessageBox::Icon icon, const std::string& caption, const std::string& text,
                 QMessageBox::StandardButton button)
 {
+    const KeepCurrentSurface keep;
     QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), button,
                     form.isVisible() ? &form : nullptr);
     box.exec();

@@ -186,14 +186,20 @@ protected:
     // with the paint tools and the texture viewer open.
     void loadBluePictureIntoEditor()
     {
-        Picture blue{.width = 8, .height = 8, .channels = 3, .pixels = {}};
-        for (int i = 0; i < 64; ++i) blue.pixels.insert(blue.pixels.end(), {0, 0, 255});
-        dir.write("blue.bmp", encodeBmp24(blue));
+        const std::string picture = writeBluePicture();
         openPaintTools();
         form.SpeedView->click();
         overTexturePanel();
-        chooseFile((dir.path() / "blue.bmp").string());
+        chooseFile(picture);
         form.ButTexture->click();
+    }
+
+    // An all-blue 8 x 8 picture "blue.bmp" in the test's folder; its path.
+    std::string writeBluePicture()
+    {
+        Picture blue{.width = 8, .height = 8, .channels = 3, .pixels = {}};
+        for (int i = 0; i < 64; ++i) blue.pixels.insert(blue.pixels.end(), {0, 0, 255});
+        return dir.write("blue.bmp", encodeBmp24(blue)).string();
     }
 
     QColor viewPixel(QPoint p) { return form.PanelCentro->grabFramebuffer().pixelColor(p); }

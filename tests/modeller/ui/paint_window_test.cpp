@@ -328,6 +328,29 @@ TEST_F(PaintWindow, LoadedPictureReachesTheBufferAtTheNextRelease)
     EXPECT_EQ(t.r, 0);
 }
 
+// Guards "Load Texture" acting on the 3D view: when the file dialog closes,
+// the window system moves the pointer onto whatever lies beneath it (here
+// the 3D view) before the dialog's call returns; the command still loads
+// into the editor, whose context was current when it was clicked.
+TEST_F(PaintWindow, LoadTextureKeepsItsSurfaceWhenThePointerCrossesTheView)
+{
+    const std::string name = writeBluePicture();
+    openPaintTools();
+    form.SpeedView->click();
+    overTexturePanel();
+    whenShown<QFileDialog>([this, name](QFileDialog* d) {
+        const QPointF at(form.PanelCentro->width() / 2.0, form.PanelCentro->height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, at, form.PanelCentro->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form.PanelCentro, &move);
+        test::acceptFileDialog(d, QString::fromStdString(name));
+    });
+    form.ButTexture->click();
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(form.PanelCentroTex->grabFramebuffer().pixelColor(50, 50), QColor(0, 0, 255))
+        << "the editor shows the picture";
+}
+
 // "UV unwrap" draws the layout onto the surface; the next stroke end makes
 // the lines part of the texture: every corner's texel is then white.
 TEST_F(PaintWindow, UVUnwrapLinesBecomeTextureAtTheNextRelease)
