@@ -3,6 +3,7 @@
 // independent of the readers under test.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -47,33 +48,19 @@ enum class BmpKind {
 
 namespace bmp_detail {
 
-inline std::string fileHeader(uint32_t offBits)
+// The file header and a 40-byte info header.
+inline std::string headers(int32_t w, int32_t h, uint16_t bits, uint32_t compression, uint32_t offBits,
+                           uint32_t sizeImage = 0, uint32_t clrUsed = 0)
 {
-    std::string s = "BM";
-    appendLE32(s, 0);
-    appendLE32(s, 0);
-    appendLE32(s, offBits);
-    return s;
-}
-
-// A 40-byte (or longer, zero-filled) info header.
-inline std::string infoHeader(int32_t w, int32_t h, uint16_t bits, uint32_t compression, uint32_t sizeImage,
-                              uint32_t clrUsed, uint32_t infoSize = 40)
-{
-    std::string s;
-    appendLE32(s, infoSize);
-    appendLE32(s, uint32_t(w));
-    appendLE32(s, uint32_t(h));
-    appendLE16(s, 1);
-    appendLE16(s, bits);
-    appendLE32(s, compression);
-    appendLE32(s, sizeImage);
-    appendLE32(s, 2835);
-    appendLE32(s, 2835);
-    appendLE32(s, clrUsed);
-    appendLE32(s, 0);
-    s.resize(infoSize, '\0');
-    return s;
+    BmpHeader header;
+    header.width = w;
+    header.height = h;
+    header.bitCount = bits;
+    header.compression = compression;
+    header.sizeImage = sizeImage;
+    header.clrUsed = clrUsed;
+    header.offBits = offBits;
+    return header.bytes();
 }
 
 // Raw channel value of an 8-bit level under a mask of `bits` bits.
@@ -176,7 +163,7 @@ inline std::string bmpOfKind(const TestPicture& p, BmpKind kind)
     switch (kind) {
         case BmpKind::Rgb24: {
             const std::string rows = rowsOf(24, false, bgr);
-            return fileHeader(54) + infoHeader(p.w, p.h, 24, 0, uint32_t(rows.size()), 0) + rows;
+            return headers(p.w, p.h, 24, 0, 54, uint32_t(rows.size())) + rows;
         }
         case BmpKind::Palette1:
         case BmpKind::Palette4:
@@ -210,18 +197,20 @@ inline std::string bmpOfKind(const TestPicture& p, BmpKind kind)
                 data = rowsOf(bits, kind == BmpKind::Palette8TopDown, index);
             }
             if (core) {
-                std::string info;
+                std::string info = "BM";
+                appendLE32(info, 0);
+                appendLE32(info, 0);
+                appendLE32(info, uint32_t(14 + 12 + table.size()));
                 appendLE32(info, 12);
                 appendLE16(info, uint32_t(p.w));
                 appendLE16(info, uint32_t(p.h));
                 appendLE16(info, 1);
                 appendLE16(info, uint32_t(bits));
-                return fileHeader(uint32_t(14 + 12 + table.size())) + info + table + data;
+                return info + table + data;
             }
             const int32_t h = kind == BmpKind::Palette8TopDown ? -p.h : p.h;
-            return fileHeader(uint32_t(54 + table.size())) +
-                   infoHeader(p.w, h, uint16_t(bits), compression, uint32_t(data.size()),
-                              uint32_t(colours.size())) +
+            return headers(p.w, h, uint16_t(bits), compression, uint32_t(54 + table.size()),
+                           uint32_t(data.size()), uint32_t(colours.size())) +
                    table + data;
         }
         case BmpKind::Rgb555: {
@@ -229,7 +218,7 @@ inline std::string bmpOfKind(const TestPicture& p, BmpKind kind)
                 const Rgb& c = p.at(x, y);
                 return level(c[0], 5) << 10 | level(c[1], 5) << 5 | level(c[2], 5);
             });
-            return fileHeader(54) + infoHeader(p.w, p.h, 16, 0, 0, 0) + rows;
+            return headers(p.w, p.h, 16, 0, 54) + rows;
         }
         case BmpKind::Bitfields565: {
             const std::string rows = rowsOf(16, false, [&](int x, int y) {
@@ -238,18 +227,23 @@ inline std::string bmpOfKind(const TestPicture& p, BmpKind kind)
             });
             std::string masks;
             for (uint32_t m : {0xF800u, 0x07E0u, 0x001Fu}) appendLE32(masks, m);
-            return fileHeader(66) + infoHeader(p.w, p.h, 16, 3, 0, 0) + masks + rows;
+            return headers(p.w, p.h, 16, 3, 66) + masks + rows;
         }
         case BmpKind::Bitfields1010: {
             const std::string rows = rowsOf(32, false, [&](int x, int y) {
                 const Rgb& c = p.at(x, y);
                 return level(c[0], 10) << 20 | level(c[1], 10) << 10 | level(c[2], 10) | 0xC0000000u;
             });
-            std::string info = infoHeader(p.w, p.h, 32, 3, 0, 0, 124);
-            std::string masks;
-            for (uint32_t m : {0x3FF00000u, 0x000FFC00u, 0x000003FFu, 0xC0000000u}) appendLE32(masks, m);
-            info.replace(40, 16, masks);
-            return fileHeader(14 + 124) + info + rows;
+            BmpHeader header;
+            header.width = p.w;
+            header.height = p.h;
+            header.bitCount = 32;
+            header.compression = 3;
+            header.infoSize = 124;
+            header.offBits = 14 + 124;
+            const uint32_t masks[4] = {0x3FF00000u, 0x000FFC00u, 0x000003FFu, 0xC0000000u};
+            std::copy(std::begin(masks), std::end(masks), header.masks);
+            return header.bytes() + rows;
         }
     }
     return {};

@@ -63,9 +63,7 @@ TEST(BmpReader, ReadsWhatTheTextureReaderReadsAlike)
 // A 4 x 3 picture of two-colour table {red, blue}, as run-length codes.
 std::string rle8Of(const std::string& codes, int32_t width = 4, int32_t height = 3)
 {
-    return test::bmp_detail::fileHeader(62) +
-           test::bmp_detail::infoHeader(width, height, 8, 1, uint32_t(codes.size()), 2) +
-           std::string("\0\0\xFF\0\xFF\0\0\0", 8) + codes;
+    return test::bmp_detail::headers(width, height, 8, 1, 62, uint32_t(codes.size()), 2) + std::string("\0\0\xFF\0\xFF\0\0\0", 8) + codes;
 }
 
 // Rows of the picture as letters, top row first: R red, B blue, . black.
@@ -130,9 +128,7 @@ TEST(BmpReader, MissingTableEntriesAreBlack)
     // 8 bits, 256 entries declared (biClrUsed 0) but two given before the
     // pixels; the pixels use indices 0, 1, 2 and 200.
     const std::string rows("\x00\x01\x02\xC8", 4);
-    const std::string file = test::bmp_detail::fileHeader(62) +
-                             test::bmp_detail::infoHeader(4, 1, 8, 0, 0, 0) +
-                             std::string("\xFF\0\0\0\0\0\xFF\0", 8) + rows;
+    const std::string file = test::bmp_detail::headers(4, 1, 8, 0, 62) + std::string("\xFF\0\0\0\0\0\xFF\0", 8) + rows;
     const PictureResult r = decodeAnyBmp(bytesOf(file));
     ASSERT_TRUE(r.ok()) << r.detail;
     EXPECT_EQ(letters(r.picture), std::vector<std::string>{"BR.."});
