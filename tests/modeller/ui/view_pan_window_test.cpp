@@ -76,19 +76,20 @@ TEST_F(PannedView, HoverAndStrokeAfterAPanPickTheVertexUnderTheCursor)
     ASSERT_NE(scene.PanX, 0.0f);
 
     // The front-most vertex as the panned view shows it, and every vertex
-    // within a pixel of it: those the cursor there is over.
+    // within a pixel of it: those the cursor there is over (rounded to
+    // nearest, ties to even, as the cached positions are).
     const std::vector<TGLCoord> at = projected();
     ASSERT_FALSE(at.empty());
     size_t front = 0;
     for (size_t i = 1; i < at.size(); ++i)
         if (at[i][2] < at[front][2]) front = i;
-    const QPoint cursor(int(std::lround(at[front][0])), int(std::lround(at[front][1])));
+    const QPoint cursor(int(std::lrint(at[front][0])), int(std::lrint(at[front][1])));
     ASSERT_TRUE(QRect(QPoint(0, 0), QSize(form.PanelCentro->pixelWidth(), form.PanelCentro->pixelHeight()))
                     .contains(cursor));
     std::set<int> under;
     for (size_t i = 0; i < at.size(); ++i)
-        if (std::abs(std::lround(at[i][0]) - cursor.x()) <= 1 &&
-            std::abs(std::lround(at[i][1]) - cursor.y()) <= 1)
+        if (std::abs(std::lrint(at[i][0]) - cursor.x()) <= 1 &&
+            std::abs(std::lrint(at[i][1]) - cursor.y()) <= 1)
             under.insert(int(i));
 
     // Hover: the vertex under the cursor is picked and the brush circle sits on it.
