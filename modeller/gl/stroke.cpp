@@ -251,7 +251,9 @@ ViewUpdate PanelCentroMouseMove(Scene& scene, const StrokeInput& input)
 ViewUpdate PanelCentroMouseUp(Scene& scene, const StrokeInput& input)
 {
     (void)input;
-    if (scene.MouseState == 1 || scene.MouseState == 3) RefreshAllScreenPoints(scene);
+    // A stroke, a pan or a rotation leaves the vertices elsewhere on screen:
+    // the next pick must find them where the last frame drew them.
+    if (scene.MouseState >= 1 && scene.MouseState <= 3) RefreshAllScreenPoints(scene);
     if (!scene.PaintMode && scene.SavedBrushDirection != 0) {
         scene.BrushKind = scene.SavedBrushKind;
         scene.BrushDirection = scene.SavedBrushDirection;

@@ -45,7 +45,7 @@ ViewUpdate PanelCentroMouseDown(Scene& scene, const StrokeInput& input);
 // Always redraws; outside paint mode asks for a status bar repaint.
 ViewUpdate PanelCentroMouseMove(Scene& scene, const StrokeInput& input);
 
-// Mouse up: refreshes the window positions after a stroke or rotation,
+// Mouse up: refreshes the window positions after a stroke, pan or rotation,
 // ends Shift smoothing, stores the stroke-start positions and takes a
 // pending undo level.  Never redraws.
 ViewUpdate PanelCentroMouseUp(Scene& scene, const StrokeInput& input);

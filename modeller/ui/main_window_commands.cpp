@@ -14,6 +14,7 @@
 #include "model_loader.h"
 #include "picking.h"
 #include "process_info.h"
+#include "status_bar_widget.h"
 #include "subdivision.h"
 
 namespace tavro {
@@ -45,6 +46,7 @@ void TFormMain::ButGeoClick()
     if (r.ok() && PanelCentro->makeSurfaceCurrent()) RefreshScreenPoints(scene_, 0);
     LabSubd->setText("0");
     TrimWorkingSet();
+    StatusBar1->update();  // the new mesh's counts
 }
 
 void TFormMain::SpeedSubdivideClick()

@@ -120,9 +120,15 @@ void TFormMain::SpeedButton6Click()
 
 void TFormMain::SpeedButton3Click()
 {
+    const bool valid = scene_.SelIndex >= 0 && scene_.SelIndex <= scene_.LastElement;
+    // The dialog opens at the colour the element has now.
+    if (valid) {
+        const TRGB32 cor = scene_.selected().cor;
+        ColorDialogEsfera.Color = QColor(cor.R, cor.G, cor.B);
+    }
     if (!ColorDialogEsfera.Execute(this)) return;
     const QColor c = ColorDialogEsfera.Color;
-    if (scene_.SelIndex < 0 || scene_.SelIndex > scene_.LastElement) return;
+    if (!valid) return;
     scene_.selected().cor =
         ElementColor(uint32_t(c.blue()) * 65536 + uint32_t(c.green()) * 256 + uint32_t(c.red()));
 }

@@ -135,21 +135,24 @@ TEST_F(Stroke, MiddleDragPansInWorldUnitsWhateverTheZoom)
     EXPECT_FLOAT_EQ(s_.PanY, 0.5f);
 }
 
-// Window positions are refreshed after a rotation, not after a pan.
-TEST_F(Stroke, MouseUpRefreshesAfterRotationOnly)
+// Window positions are refreshed at the end of a pan and of a rotation, so
+// the next pick finds the vertices where the view shows them.
+TEST_F(Stroke, MouseUpRefreshesAfterPanAndRotation)
 {
     const auto before = s_.ScreenPoints[0];
     PanelCentroMouseDown(s_, at(300, 200, MouseButton::Middle));
     PanelCentroMouseMove(s_, at(200, 200));
     frame();
     PanelCentroMouseUp(s_, at(200, 200, MouseButton::Middle));
-    EXPECT_EQ(s_.ScreenPoints[0][kCentre].X, before[kCentre].X);
+    EXPECT_NE(s_.ScreenPoints[0][kCentre].X, before[kCentre].X);
+    EXPECT_EQ(s_.MouseState, 0);
+    const auto panned = s_.ScreenPoints[0];
 
     PanelCentroMouseDown(s_, at(200, 200, MouseButton::Right));
-    PanelCentroMouseMove(s_, at(200, 200));
+    PanelCentroMouseMove(s_, at(200 - 270, 200));
     frame();
-    PanelCentroMouseUp(s_, at(200, 200, MouseButton::Right));
-    EXPECT_NE(s_.ScreenPoints[0][kCentre].X, before[kCentre].X);  // the pan shows now
+    PanelCentroMouseUp(s_, at(200 - 270, 200, MouseButton::Right));
+    EXPECT_NE(s_.ScreenPoints[0][kCentre].X, panned[kCentre].X);
     EXPECT_EQ(s_.MouseState, 0);
 }
 
