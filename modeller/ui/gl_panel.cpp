@@ -119,7 +119,8 @@ bool reactivateCurrentPanel()
     return true;
 }
 
-CurrentPanelScope::CurrentPanelScope(TGLPanel* panel) : previous_(g_currentPanel), ok_(panel->makeSurfaceCurrent())
+CurrentPanelScope::CurrentPanelScope(TGLPanel* panel)
+    : previous_(g_currentPanel), ok_(panel->makeSurfaceCurrent())
 {
 }
 

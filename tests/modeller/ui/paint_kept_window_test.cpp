@@ -113,8 +113,10 @@ TEST_F(PaintKept, WindowRepaintAfterPaintingKeepsThePaintedPixels)
 
     for (const bool editorCurrent : {true, false}) {
         SCOPED_TRACE(editorCurrent ? "editor current" : "3D view current");
-        if (editorCurrent) overTexturePanel();
-        else fromTheView();
+        if (editorCurrent)
+            overTexturePanel();
+        else
+            fromTheView();
         form.repaint();
         EXPECT_EQ(editorPixel(200, 100), "#ff0000") << "the editor still shows the stroke";
 
@@ -237,7 +239,10 @@ struct BoxServices : PaintServices {
         });
         QMessageBox::warning(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
     }
-    void showError(const std::string& text, const std::string& caption) override { showMessage(text, caption); }
+    void showError(const std::string& text, const std::string& caption) override
+    {
+        showMessage(text, caption);
+    }
 };
 
 class HeldSliderBox : public ::testing::Test {
