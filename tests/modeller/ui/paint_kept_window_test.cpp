@@ -205,6 +205,8 @@ TEST_F(PaintKept, TexturePanelCommandsDrawIntoTheEditorFromAnyPath)
         EXPECT_EQ(editorPixel(w / 2, h / 2), c.atCentre);
     }
     for (uint8_t b : buffer()) ASSERT_EQ(b, 255) << "New Texture read the white editor back";
+    form.SpeedEditTex->click();
+    EXPECT_EQ(editorPixel(w / 2, h / 2), "#ffffff") << "the white texture, not the picture loaded before it";
 
     // "UV unwrap": its lines reach the texture at the next release.
     std::fill(buffer().begin(), buffer().end(), uint8_t(0));
