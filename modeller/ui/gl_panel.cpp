@@ -119,4 +119,14 @@ bool reactivateCurrentPanel()
     return true;
 }
 
+CurrentPanelScope::CurrentPanelScope(TGLPanel* panel)
+    : previous_(g_currentPanel), ok_(panel->makeSurfaceCurrent())
+{
+}
+
+CurrentPanelScope::~CurrentPanelScope()
+{
+    if (previous_ && previous_->isValid()) previous_->makeSurfaceCurrent();
+}
+
 }  // namespace tavro

@@ -65,4 +65,22 @@ TGLPanel* currentPanel();
 // surface is current" call this first.  False when no surface is current.
 bool reactivateCurrentPanel();
 
+// Makes a surface current for the life of the scope, then makes current
+// again the surface that was current before it (when there was one), so a
+// command that draws into one surface leaves the other one current for
+// whatever follows.
+class CurrentPanelScope {
+public:
+    explicit CurrentPanelScope(TGLPanel* panel);
+    ~CurrentPanelScope();
+    CurrentPanelScope(const CurrentPanelScope&) = delete;
+    CurrentPanelScope& operator=(const CurrentPanelScope&) = delete;
+    // Whether the surface had a context and is current.
+    bool ok() const { return ok_; }
+
+private:
+    TGLPanel* previous_;
+    bool ok_;
+};
+
 }  // namespace tavro

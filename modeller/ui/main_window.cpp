@@ -355,9 +355,4 @@ void TFormMain::undoStep()
     UndoStep(scene_, WorkFolder());
 }
 
-void TFormMain::loadPictureIntoEditTexture(const std::string& fileName)
-{
-    LoadTexture(scene_, fileName, scene_.EditTexture);
-}
-
 }  // namespace tavro

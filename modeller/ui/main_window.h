@@ -196,6 +196,9 @@ public:
     // Draws the selected element's buffer into a framebuffer the editor
     // surface got anew (it starts empty); the current surface stays current.
     void restoreEditorPicture();
+    // The paint colour of the four track bars as the editor's current
+    // colour, whichever surface is current (it stays current).
+    void applyPaintColour();
 
     // ---- Status bar (main_window_menu.cpp) ----
     void StatusBar1DrawPanel(QPainter& canvas, int panel, const QRect& rect);
@@ -414,11 +417,19 @@ private:
     void buildFont(int pixelHeight);
     void refreshScreenPoints(int element);
     void undoStep();
-    void loadPictureIntoEditTexture(const std::string& fileName);
-    // Draws the selected element's texture over the editor surface, in the
-    // current context, at the editor's size and with the paint colour of the
-    // four track bars (texture painting fills it in).
+    // Draws the selected element's texture over the editor surface, at the
+    // editor's size and with the paint colour of the four track bars; the
+    // surface that was current stays current.
     void drawTextureEditor();
+    // drawTextureEditor when the editor holds another element's texture.
+    void ensureEditorShowsSelected();
+    // Reads the editor surface (current) into the selected element's buffer
+    // when the surface holds that element's texture; the buffer is then the
+    // element's texture source.  False (nothing read) otherwise.
+    bool readEditorIntoSelected();
+    // The element whose texture the editor surface holds (-1: none, or a
+    // picture that has changed since it was drawn).
+    int editorHolds_ = -1;
 
     // The 3D view's mouse event as the stroke handlers take it, and what to
     // do after them.

@@ -107,6 +107,9 @@ void TFormMain::ListElementosClick()
     scene_.SelIndex = row;
     EditNameEsfera->setText(ListElementos->item(row)->text());
     LabSubd->setText(QString::number(scene_.selected().subd));
+    // The editor (also hidden: painting on the model stamps into it) shows
+    // the newly selected element's texture, never the last one's.
+    ensureEditorShowsSelected();
     redraw();
     FormPaint();
     scene_.Switching = false;
@@ -156,9 +159,10 @@ void TFormMain::SpeedDeletarClick()
     if (scene_.SelIndex == 0) {
         services_->showMessage(kMainCannotDelete, "Information");
     } else if (DeleteElement(scene_, WorkFolder())) {
-        // The editor showed the removed element's texture: it shows element 0's now.
+        // The editor showed the removed element's texture: it shows element
+        // 0's now, also while hidden (painting on the model stamps into it).
         scene_.EditTexture = scene_.live(0).tex;
-        if (PanelTexture->isVisible()) drawTextureEditor();
+        drawTextureEditor();
     }
     fillElementList();
     redraw();

@@ -1,5 +1,6 @@
 // The "HeightMap" panel: the picture to displace by and the displacement
 // slider (forward displaces once more, backward undoes one level).
+#include <QApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollBar>
@@ -16,18 +17,43 @@ namespace tavro {
 
 namespace {
 
-// Disabled while a message box is up: a slider held by its arrow would go on
-// stepping (and open box after box) under the box, which takes the mouse
-// release; disabling stops the repeat.
-class SliderPause {
+// Lives for one step of the slider.  A modal window (a message box, from
+// this handler or from anything it calls) that comes up during the step
+// takes the mouse release, so a slider held by its arrow would go on
+// stepping under it and open box after box: the slider is disabled as the
+// window shows, before its event loop runs, which stops the repeat; one
+// click is one step.  The slider is enabled again when the step ends.
+class RepeatStopOnModal : public QObject {
 public:
-    explicit SliderPause(QScrollBar* bar) : bar_(bar) { bar_->setEnabled(false); }
-    ~SliderPause() { bar_->setEnabled(true); }
-    SliderPause(const SliderPause&) = delete;
-    SliderPause& operator=(const SliderPause&) = delete;
+    explicit RepeatStopOnModal(QScrollBar* bar) : bar_(bar) { qApp->installEventFilter(this); }
+    ~RepeatStopOnModal() override
+    {
+        qApp->removeEventFilter(this);
+        if (!stopped_) return;
+        bar_->setEnabled(true);
+        if (hadFocus_) bar_->setFocus();
+    }
+    RepeatStopOnModal(const RepeatStopOnModal&) = delete;
+    RepeatStopOnModal& operator=(const RepeatStopOnModal&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!stopped_ && event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && w->isModal()) {
+                stopped_ = true;
+                hadFocus_ = bar_->hasFocus();
+                bar_->setEnabled(false);
+            }
+        }
+        return false;
+    }
 
 private:
     QScrollBar* bar_;
+    bool stopped_ = false;
+    bool hadFocus_ = false;
 };
 
 }  // namespace
@@ -42,6 +68,7 @@ void TFormMain::SpeedImportPictClick()
     s.CurrentTex = int32_t(s.EditTexture);
     ImageAlpha->setPixmap(QPixmap(OpenPictureDialog1.FileName));
     s.selected().load = 1;
+    editorHolds_ = -1;  // the editor's next draw shows the new picture
     if (reactivateCurrentPanel()) glEnable(GL_TEXTURE_2D);
     redraw();
     update();
@@ -50,12 +77,10 @@ void TFormMain::SpeedImportPictClick()
 void TFormMain::ScrollAlphaIntChange()
 {
     Scene& s = scene_;
+    const RepeatStopOnModal oneStep(ScrollAlphaInt);
     const int position = ScrollAlphaInt->value();
     if (OpenPictureDialog1.FileName.isEmpty()) {
-        {
-            const SliderPause pause(ScrollAlphaInt);
-            services_->showMessage(kHeightMapNoPicture, "Warning");
-        }
+        services_->showMessage(kHeightMapNoPicture, "Warning");
         const QSignalBlocker quiet(ScrollAlphaInt);  // one warning, not a second from the reset
         ScrollAlphaInt->setValue(0);
     } else if (position < s.DisplaceLastPos) {
@@ -74,10 +99,7 @@ void TFormMain::ScrollAlphaIntChange()
         if (r.status == DisplaceResult::PictureUnreadable) {
             // Nothing was displaced: no level, and the slider stands where
             // the mesh does, so the next move starts from there.
-            {
-                const SliderPause pause(ScrollAlphaInt);
-                services_->showError(r.message, r.caption);
-            }
+            services_->showError(r.message, r.caption);
             s.DisplaceIntensity = oldIntensity;
             s.DisplaceLastPos = oldPosition;
             const QSignalBlocker quiet(ScrollAlphaInt);
@@ -99,14 +121,11 @@ void TFormMain::ScrollAlphaIntChange()
             afterViewUpdate(tavro::PanelCentroMouseUp(s, at));
             // note: the mouse is on the slider, not at (0, 0): the pick made
             // there found nothing and kept the last pick's vertex, whose
-            // circle was placed through the editor's projection that the
-            // draw above left in the view.  Neither circle nor marker shows.
+            // circle would stand where the mouse last was over the view.
+            // Neither circle nor marker shows.
             s.PickedVertex = -1;
         }
-        if (undoLevelFailurePending()) {
-            const SliderPause pause(ScrollAlphaInt);
-            reportUndoLevelFailure();
-        }
+        if (undoLevelFailurePending()) reportUndoLevelFailure();
     }
     redraw();
 }

@@ -11,6 +11,7 @@
 #include "gl_panel.h"
 #include "main_window.h"
 #include "radio_group.h"
+#include "texture_layout.h"
 #include "texture_paint.h"
 #include "work_folder.h"
 
@@ -66,17 +67,43 @@ PaintColour TFormMain::paintColour() const
 
 void TFormMain::drawTextureEditor()
 {
-    // Into whichever surface is current, at the editor's size.
-    if (!reactivateCurrentPanel()) return;
+    // Always into the editor, whatever the pointer crossed on its way here.
+    const CurrentPanelScope editor(PanelCentroTex);
+    if (!editor.ok()) return;
     // The selected element's own picture: `TextureFileName` may name
     // another element's since.  The blank pictures of added elements are
     // read from the work folder, where they were written; the shipped ones
     // from the program folder.
     const std::string picture =
         PictureFilePath(ElementPicture(scene_, scene_.SelIndex), programFolder_, WorkFolder()).string();
+    // note: set before drawing: a picture that cannot be read shows a box,
+    // and the repaint after it must not try the file again.
+    editorHolds_ = scene_.SelIndex;
     DrawTextureEditor(scene_, PanelCentroTex->pixelWidth(), PanelCentroTex->pixelHeight(), paintColour(),
                       picture);
-    currentPanel()->present();
+    PanelCentroTex->present();
+}
+
+void TFormMain::ensureEditorShowsSelected()
+{
+    if (editorHolds_ != scene_.SelIndex) drawTextureEditor();
+}
+
+bool TFormMain::readEditorIntoSelected()
+{
+    if (editorHolds_ != scene_.SelIndex) return false;
+    ReadTexturePixels(scene_, scene_.SelIndex, PanelCentroTex->pixelWidth(), PanelCentroTex->pixelHeight());
+    // From now on the buffer holds the element's texture: every later draw
+    // of the editor shows it, never the picture it was loaded from.
+    if (TGeosphera* mesh = SelectedLiveMesh(scene_)) mesh->load = 0;
+    return true;
+}
+
+void TFormMain::applyPaintColour()
+{
+    const CurrentPanelScope editor(PanelCentroTex);
+    const PaintColour p = paintColour();
+    if (editor.ok()) glColor4ub(p.red, p.green, p.blue, p.alpha);
 }
 
 void TFormMain::SpeedEditTexClick()
@@ -106,8 +133,7 @@ void TFormMain::shpColorMouseUp()
     sldRed->setValue(c.red());
     sldGreen->setValue(c.green());
     sldBlue->setValue(c.blue());
-    const PaintColour p = paintColour();
-    if (reactivateCurrentPanel()) glColor4ub(p.red, p.green, p.blue, p.alpha);
+    applyPaintColour();
 }
 
 void TFormMain::PanelCentroTexMouseDown(bool leftButton, int x, int y)
@@ -118,6 +144,8 @@ void TFormMain::PanelCentroTexMouseDown(bool leftButton, int x, int y)
 void TFormMain::PanelCentroTexMouseMove(bool leftButton, int x, int y)
 {
     if (!PanelCentroTex->makeSurfaceCurrent() || !leftButton) return;
+    // The stamp lands on the selected element's texture, never on another's.
+    ensureEditorShowsSelected();
     const bool loaded =
         StampBrush(scene_, programFolder_, x, y, PanelCentroTex->pixelHeight(), edtBrushSize->value());
     PanelCentroTex->present();
@@ -149,8 +177,14 @@ void TFormMain::endStroke(bool redrawView)
     // note: a stroke already ended (its stamp failed) has made the 3D view
     // current since; its release must not read that view into the texture.
     if (currentPanel() != PanelCentroTex || !reactivateCurrentPanel()) return;
+    // A surface that holds another element's texture (a press that stamped
+    // nothing since the selection changed) is not read into this one; it
+    // gets this element's texture instead.
+    if (!readEditorIntoSelected()) {
+        ensureEditorShowsSelected();
+        return;
+    }
     const int w = PanelCentroTex->pixelWidth(), h = PanelCentroTex->pixelHeight();
-    ReadTexturePixels(scene_, scene_.SelIndex, w, h);
     UploadTexturePixels(scene_, w, h, scene_.SelIndex);
     if (redrawView) redraw();
 }
@@ -159,6 +193,10 @@ void TFormMain::restoreEditorPicture()
 {
     TGLPanel* previous = currentPanel();
     if (PanelCentroTex->makeSurfaceCurrent()) {
+        // The buffer is the element's texture unless a picture newer than
+        // it is: the next draw of the editor shows that one.
+        const TGeosphera* mesh = SelectedLiveMesh(scene_);
+        editorHolds_ = mesh && mesh->load == 0 ? scene_.SelIndex : -1;
         glPushAttrib(GL_ENABLE_BIT);
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_BLEND);
@@ -171,37 +209,26 @@ void TFormMain::restoreEditorPicture()
     if (previous && previous != PanelCentroTex) previous->makeSurfaceCurrent();
 }
 
-// The window repaint: the selected element's texture drawn into whichever
-// surface is current.
+// The window repaint: the selected element's window positions, and with
+// the texture view on the editor shows the element's texture again.
 void TFormMain::FormPaint()
 {
     Scene& s = scene_;
-    refreshScreenPoints(s.SelIndex);
-    if (!s.TextureView || !reactivateCurrentPanel()) return;
-    // note: the 3D view is double-buffered: what a repaint draws into it goes
-    // to the back buffer, which the next frame clears before it is shown.
-    // Here the view's framebuffer is the one on screen, so the drawing keeps
-    // every effect but its pixels.
-    const bool backBuffer = currentPanel() == PanelCentro;
-    if (backBuffer) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    TGeosphera& m = s.selected();
-    const int w = PanelCentroTex->pixelWidth(), h = PanelCentroTex->pixelHeight();
-    s.EditTexture = m.tex;
-    glEnable(GL_TEXTURE_2D);
-    currentSurface().bindTexture(s.EditTexture);
-    if (m.load == 0)
-        UploadElementBuffer(s, s.SelIndex, w, h);
+    {
+        // Window positions are those of the 3D view's frame, whatever
+        // surface the pointer left current.
+        const CurrentPanelScope view(PanelCentro);
+        if (view.ok()) refreshScreenPoints(s.SelIndex);
+    }
+    if (!s.TextureView || !SelectedLiveMesh(s)) return;
+    s.EditTexture = s.selected().tex;
+    // Its own pixels once it has them; a picture not yet read back is drawn
+    // only when the editor does not show it already (a picture that cannot
+    // be read shows its box once, not at every repaint).
+    if (s.selected().load == 0)
+        drawTextureEditor();
     else
-        loadPictureIntoEditTexture(OpenPicture.FileName.toStdString());
-    glColor3f(1, 1, 1);
-    DrawSurfaceQuad(w, h);
-    glColor3f(0, 0, 0);
-    glDisable(GL_TEXTURE_2D);
-    glRasterPos2i(-5, 5);
-    DrawElementBufferPixels(s, s.SelIndex, w, h);
-    glEnable(GL_TEXTURE_2D);
-    if (backBuffer) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glFlush();
+        ensureEditorShowsSelected();
 }
 
 }  // namespace tavro

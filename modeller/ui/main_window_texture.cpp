@@ -1,7 +1,7 @@
 // The texture commands that do not paint: the mapping radio groups and the
 // texture panel's "Load Texture", "New Texture", "UV unwrap" and "Save
-// Image".  The panel's buttons act on whichever surface is current: moving
-// the pointer over the texture panel to reach them makes it the editor's.
+// Image".  The panel's buttons draw into the editor surface whatever the
+// pointer crossed to reach them, and leave current the surface that was.
 #include "bmp_writer.h"
 #include "gl_headers.h"
 #include "gl_panel.h"
@@ -31,7 +31,8 @@ void TFormMain::ButTextureClick()
         mesh->load = 1;
         SetElementPicture(scene_, scene_.SelIndex, name);
         scene_.CurrentTex = int32_t(mesh->tex);
-        if (reactivateCurrentPanel()) {
+        const CurrentPanelScope editor(PanelCentroTex);
+        if (editor.ok()) {
             glEnable(GL_TEXTURE_2D);
             currentSurface().bindTexture(mesh->tex);
             LoadTexture(scene_, name, scene_.EditTexture);
@@ -46,20 +47,26 @@ void TFormMain::ButTextureClick()
 
 void TFormMain::SpeedOnlyTexClick()
 {
-    if (reactivateCurrentPanel()) {
-        ClearSurfaceWhite();
-        ReadTexturePixels(scene_, scene_.SelIndex, PanelCentroTex->pixelWidth(),
-                          PanelCentroTex->pixelHeight());
-        currentPanel()->present();
+    {
+        const CurrentPanelScope editor(PanelCentroTex);
+        if (editor.ok()) {
+            ClearSurfaceWhite();
+            // The white surface is the selected element's texture now.
+            editorHolds_ = scene_.SelIndex;
+            readEditorIntoSelected();
+            PanelCentroTex->present();
+        }
     }
     redraw();
 }
 
 void TFormMain::SpeedUVWrapClick()
 {
-    if (!reactivateCurrentPanel()) return;
+    const CurrentPanelScope editor(PanelCentroTex);
+    if (!editor.ok()) return;
+    ensureEditorShowsSelected();  // the lines go over the selected element's texture
     DrawUVLayout(scene_, PanelCentroTex->pixelWidth(), PanelCentroTex->pixelHeight(), paintColour());
-    currentPanel()->present();
+    PanelCentroTex->present();
 }
 
 void TFormMain::SpeedSaveClick()

@@ -326,9 +326,7 @@ void TFormMain::sldRedChange()
 {
     const QColor c(sldRed->value(), sldGreen->value(), sldBlue->value());
     shpColor->setStyleSheet(QString("background-color: %1; border: 1px solid #8a8a90;").arg(c.name()));
-    if (reactivateCurrentPanel())
-        glColor4ub(GLubyte(sldRed->value()), GLubyte(sldGreen->value()), GLubyte(sldBlue->value()),
-                   GLubyte(sldAlpha->value()));
+    applyPaintColour();
 }
 
 void TFormMain::BrushPictureClick(int brushIndex)

@@ -17,14 +17,16 @@ protected:
     ElementTextures() { form.setWorkFolder(work.path().string()); }
 
     // "Load Texture" of an all-blue picture on the selected element; a click
-    // on the editor surface makes it the element's texture; "Exit".
+    // on the editor surface makes it the element's texture (its buffer is
+    // then the texture's source); "Exit".
     void loadBluePicture()
     {
         loadBluePictureIntoEditor();
+        ASSERT_EQ(scene.live(0).load, 1);
         clickSurface(Qt::RightButton, 300, 100);
         form.SpeedClose->click();
         ASSERT_EQ(texel(50, 50).b, 255);
-        ASSERT_EQ(scene.live(0).load, 1);
+        ASSERT_EQ(scene.live(0).load, 0);
     }
 
     // "Add Geosphere", "Add", and the two clicks that place the new sphere

@@ -378,8 +378,7 @@ TEST_F(PaintWindow, UVUnwrapLinesBecomeTextureAtTheNextRelease)
     EXPECT_EQ(form.sldRed->value(), 255);
 }
 
-// "New Texture" whitens the surface and the buffer; with `load` 1 the
-// next editor draw shows the picture again.
+// "New Texture" whitens the surface and the buffer.
 TEST_F(PaintWindow, NewTextureWhitensTheBuffer)
 {
     openPaintTools();
