@@ -103,6 +103,7 @@ void TFormMain::Abrir1Click()
     PanelCentro->makeSurfaceCurrent();
     // A file that cannot be read leaves the scene and its undo levels as they were.
     if (!OpenModel(scene_, OpenDialog1.FileName.toStdString(), programFolder_)) return;
+    editorHolds_ = -1;  // the editor still shows a texture of the scene before
     refreshAllScreenPoints();
     LabSubd->setText("0");
     TrimWorkingSet();
@@ -132,6 +133,7 @@ void TFormMain::Import1Click()
         PanelCentro->makeSurfaceCurrent();
     };
     if (!ImportModel(scene_, OpenDialog2.FileName.toStdString(), programFolder_, untickSymmetry)) return;
+    editorHolds_ = -1;  // the editor still shows a texture of the scene before
     refreshAllScreenPoints();
     LabSubd->setText("0");
 }

@@ -100,7 +100,10 @@ void TFormMain::ListElementosClick()
     scene_.Switching = true;
     PanelTexture->hide();
     scene_.TextureView = false;
-    if (reactivateCurrentPanel()) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    {
+        const CurrentPanelScope view(PanelCentro);  // the model's coordinates, see CheckTextureClick
+        if (view.ok()) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
     // note: placement follows the selected element; another selection ends
     // the one under way where the element stands.
     if (scene_.PositionMode && row != scene_.SelIndex) EndPlacement(scene_);

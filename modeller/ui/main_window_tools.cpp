@@ -259,11 +259,16 @@ void TFormMain::CheckPointsClick()
 void TFormMain::CheckTextureClick()
 {
     scene_.TextureView = CheckTexture->isChecked();
-    if (reactivateCurrentPanel()) {
-        if (scene_.TextureView)
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        else
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    // The model's texture coordinates are client state of the 3D view's
+    // context, whichever context the pointer's last move left current.
+    {
+        const CurrentPanelScope view(PanelCentro);
+        if (view.ok()) {
+            if (scene_.TextureView)
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            else
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
     }
     redraw();
 }

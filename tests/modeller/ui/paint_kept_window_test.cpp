@@ -225,6 +225,52 @@ TEST_F(PaintKept, TexturePanelCommandsDrawIntoTheEditorFromAnyPath)
     EXPECT_TRUE(services.messages.empty()) << services.messages[0].first;
 }
 
+// Guards an opened scene taking the painting of the scene before: after
+// "Open" the editor still showed the old element 1's painting, and the next
+// click on it copied that into the new element 1.
+TEST_F(PaintKept, OpenWithTheEditorOpenKeepsTheOpenedElementsPixels)
+{
+    addPlaced();
+    ASSERT_EQ(scene.SelIndex, 1);
+    openPaintTools();
+    form.SpeedView->click();
+    clickSurface(Qt::LeftButton, 100, 100);
+    ASSERT_TRUE(isRed(texel(100, h - 100, 1)));
+
+    const std::string file = (dir.path() / "two.rvx").string();
+    chooseFile(file);
+    form.A1->trigger();
+    ASSERT_TRUE(fs::exists(file));
+    chooseFile(file);
+    form.Abrir1->trigger();
+    ASSERT_TRUE(services.messages.empty()) << services.messages[0].first;
+    ASSERT_EQ(scene.SelIndex, 1);
+    const AByte opened = buffer(1);
+    ASSERT_TRUE(isWhite(texel(100, h - 100, 1)));
+
+    overTexturePanel();
+    clickSurface(Qt::RightButton, 5, 5);
+    EXPECT_TRUE(buffer(1) == opened) << "the opened element's texture is kept";
+    EXPECT_EQ(editorPixel(100, 100), "#ffffff") << "the editor shows the opened element's texture";
+}
+
+// Guards "Texture View" depending on the pointer's path: ticked with the
+// editor current, it switched the editor's texture coordinates on and the
+// model was drawn untextured.
+TEST_F(PaintKept, TextureViewActsOnTheModelFromAnyPath)
+{
+    openPaintTools();
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "ticked" : "unticked");
+        overTexturePanel();
+        ASSERT_EQ(currentPanel(), form.PanelCentroTex);
+        form.CheckTexture->setChecked(on);
+        ASSERT_EQ(scene.TextureView, on);
+        ASSERT_TRUE(form.PanelCentro->makeSurfaceCurrent());
+        EXPECT_EQ(glIsEnabled(GL_TEXTURE_COORD_ARRAY) == GL_TRUE, on);
+    }
+}
+
 // Messages come up as real modal boxes, which the test closes as soon as
 // they show; what the slider's repeat is doing is noted at that moment.
 struct BoxServices : PaintServices {
