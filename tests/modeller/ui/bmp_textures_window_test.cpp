@@ -15,14 +15,14 @@ using namespace test;
 // red and blue levels are 5-bit ones and green is 0 or 255, which 5-5-5 and
 // 5-6-5 both keep.
 const std::vector<test::Colour> kExactColours = {{0, 0, 0},     {255, 255, 255}, {66, 0, 197},
-                                              {197, 255, 0}, {132, 0, 132},   {255, 0, 66}};
+                                                 {197, 255, 0}, {132, 0, 132},   {255, 0, 66}};
 
 class BmpTextures : public PaintWindow {
 protected:
     struct Seen {
-        QImage editor;   // the editor surface after the load
-        AByte texels;    // the element's pixel buffer after a click on the editor
-        QImage model;    // the 3D view drawing that buffer
+        QImage editor;      // the editor surface after the load
+        AByte texels;       // the element's pixel buffer after a click on the editor
+        QImage model;       // the 3D view drawing that buffer
         std::string saved;  // the file "Save Image" writes of it
     };
 
@@ -70,17 +70,22 @@ TEST_F(BmpTextures, LoadTextureShowsEveryKindAsItsTwentyFourBitCopy)
         BmpKind kind;
     };
     const Case cases[] = {
-        {"palette8", BmpKind::Palette8},      {"palette4", BmpKind::Palette4},
-        {"rle8", BmpKind::Rle8},              {"rle4", BmpKind::Rle4},
-        {"rgb555", BmpKind::Rgb555},          {"bitfields565", BmpKind::Bitfields565},
-        {"palette8_top_down", BmpKind::Palette8TopDown}, {"os2_core4", BmpKind::Core4},
+        {"palette8", BmpKind::Palette8},
+        {"palette4", BmpKind::Palette4},
+        {"rle8", BmpKind::Rle8},
+        {"rle4", BmpKind::Rle4},
+        {"rgb555", BmpKind::Rgb555},
+        {"bitfields565", BmpKind::Bitfields565},
+        {"palette8_top_down", BmpKind::Palette8TopDown},
+        {"os2_core4", BmpKind::Core4},
         {"os2_v2_palette8", BmpKind::Os2v2Palette8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         services.messages.clear();
         // Something else in between, so a load that shows nothing new fails.
-        loadAndSave(std::string("white_before_") + c.name, bmpOfKind(patterned({{255, 255, 255}}), BmpKind::Rgb24));
+        loadAndSave(std::string("white_before_") + c.name,
+                    bmpOfKind(patterned({{255, 255, 255}}), BmpKind::Rgb24));
         const Seen seen = loadAndSave(c.name, bmpOfKind(picture, c.kind));
         for (const auto& m : services.messages) ADD_FAILURE() << m.second << ": " << m.first;
         EXPECT_TRUE(seen.editor == expected.editor) << "the editor";
@@ -109,7 +114,8 @@ TEST_F(BmpTextures, EightBitHeightMapStepsWithoutAMessage)
     for (BmpKind kind : {BmpKind::Palette8, BmpKind::Rgb24}) {
         SCOPED_TRACE(int(kind));
         const std::string file =
-            dir.write(kind == BmpKind::Rgb24 ? "height24.bmp" : "height8.bmp", bmpOfKind(picture, kind)).string();
+            dir.write(kind == BmpKind::Rgb24 ? "height24.bmp" : "height8.bmp", bmpOfKind(picture, kind))
+                .string();
         chooseFile(file);
         form.SpeedImportPict->click();
         ASSERT_EQ(scene.live(0).load, 1);
