@@ -48,18 +48,20 @@ inline constexpr size_t kMaxExpandedBmpBytes = size_t(1) << 30;
 //               bytes that is larger than its file, uncompressed rows
 //               missing, run-length data cut inside a code or ending
 //               before its end code and the picture's last pixel
-//   kBmpPalette the colour table runs past the end of the file and no
-//               pixel offset says where the pixels are instead, or a
-//               picture of 1, 4 or 8 bits has no table entry at all
-// Colour table entries that the file does not hold (a table of implied
-// length cut by the pixel offset) and indices beyond the table read as
-// black.  Run-length data: pixels that it skips (line ends, deltas, an
-// early end) take colour 0 of the table; runs past a row's end are clipped
-// and codes beyond the top row ignored.  Never reads outside `bytes`.
+//   kBmpPalette the colour table runs past the end of the file (a table
+//               whose length the header does not give, that is an OS/2
+//               1.x one or one of biClrUsed 0, is first cut at the pixel
+//               offset when the rows fit there), or a picture of 1, 4 or
+//               8 bits has no table entry at all
+// Colour table entries that the file does not hold (a table cut by the
+// pixel offset) and indices beyond the table read as black.  Run-length
+// data: pixels that it skips (line ends, deltas, an early end) take colour 0
+// of the table; runs past a row's end are clipped and codes beyond the top
+// row ignored.  Never reads outside `bytes`.
 PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse = {});
 
-// decodeBmp with another bound on the decoded bytes of a picture larger
-// than its file than kMaxExpandedBmpBytes (fuzzing and tests use a small one).
+// decodeBmp with `maxExpandedBytes` in place of kMaxExpandedBmpBytes as the
+// bound on a picture larger than its file (fuzzing uses a small one).
 PictureResult decodeBmpBounded(std::span<const uint8_t> bytes, size_t maxExpandedBytes,
                                std::vector<uint8_t> reuse = {});
 
