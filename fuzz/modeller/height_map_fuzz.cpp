@@ -1,17 +1,15 @@
-// libFuzzer target: a height-map picture of arbitrary bytes, read as a BMP
-// of any kind (palette, run-length, 16-bit, masks, OS/2) and sampled for a
-// surface and texture coordinates also taken from the input, must never
-// crash or read outside the picture or the grid; a decoded picture has
-// exactly the size its header promises; every height lies in 0 .. 1677
-// (the brightest 24-bit colour div 10000); and a picture the texture reader
-// takes reads the same here.
+// libFuzzer target: a height-map picture of arbitrary bytes, read by the BMP
+// reader (any kind: palette, run-length, 16-bit, masks, OS/2) and sampled
+// for a surface and texture coordinates also taken from the input, must
+// never crash or read outside the picture or the grid; a decoded picture has
+// exactly the size its header promises; every height lies in 0 .. 1677 (the
+// brightest 24-bit colour div 10000).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "bmp_codec.h"
-#include "bmp_reader.h"
 #include "height_map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -23,9 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(uv, data + 2, sizeof uv);
     const std::span<const uint8_t> bmp{data + 18, size - 18};
     // A smaller bound on decoded bytes than the program's keeps each run fast.
-    const tavro::PictureResult r = tavro::decodeAnyBmp(bmp, size_t(16) << 20);
-    const tavro::PictureResult texture = tavro::decodeBmp(bmp);
-    if (texture.ok() && (!r.ok() || r.picture.pixels != texture.picture.pixels)) std::abort();
+    const tavro::PictureResult r = tavro::decodeBmpBounded(bmp, size_t(16) << 20);
     if (!r.ok()) return 0;
     if (r.picture.channels != 3 || r.picture.pixels.size() != r.picture.rowStride() * r.picture.height)
         std::abort();

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "bmp_reader.h"
+#include "bmp_codec.h"
 #include "mesh_utils.h"
 
 namespace tavro {
@@ -96,7 +96,7 @@ bool DisplaceMesh(TGeosphera& mesh, const HeightGrid& grid, float intensity, con
 DisplaceResult Displace(Scene& scene, const std::string& fileName, int W, int H, float intensity)
 {
     DisplaceResult result;
-    PictureResult picture = loadAnyBmpFile(fileName);
+    PictureResult picture = loadBmpFile(fileName);
     if (!picture.ok()) {
         result.status = DisplaceResult::PictureUnreadable;
         result.message = picture.error == PictureError::kBmpOpen

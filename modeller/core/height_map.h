@@ -1,6 +1,6 @@
 // The height map: displacing the selected element's live mesh along its
 // vertex normals by the brightness of a BMP picture of any common kind
-// (bmp_reader.h), sampled through spherical texture coordinates.
+// (bmp_codec.h), sampled through spherical texture coordinates.
 //
 // The height grid has (W + 1) rows of (H + 1) entries, W x H being the
 // texture editor surface's size.  Entry [i][j] = c div 10000, c being the
@@ -55,7 +55,7 @@ struct DisplaceResult {
     std::string caption;
 };
 
-// `Displace`: reads `fileName` as a BMP (loadAnyBmpFile) and displaces
+// `Displace`: reads `fileName` as a BMP (loadBmpFile) and displaces
 // level 1 of the selected element (MapType := 1 first).  A picture that
 // cannot be read (not a BMP, truncated, a kind we do not read) gives PictureUnreadable
 // with a message naming the file, and nothing changes; a selection without

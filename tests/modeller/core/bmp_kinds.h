@@ -15,15 +15,15 @@
 
 namespace tavro::test {
 
-using Rgb = std::array<uint8_t, 3>;
+using Colour = std::array<uint8_t, 3>;  // red, green, blue
 
 // A w x h picture, pixel (x, y) with y counted from the top.
 struct TestPicture {
     int w = 0, h = 0;
-    std::vector<Rgb> px;
-    const Rgb& at(int x, int y) const { return px[size_t(y * w + x)]; }
+    std::vector<Colour> px;
+    const Colour& at(int x, int y) const { return px[size_t(y * w + x)]; }
 
-    static TestPicture of(int w, int h, const std::function<Rgb(int, int)>& colour)
+    static TestPicture of(int w, int h, const std::function<Colour(int, int)>& colour)
     {
         TestPicture p{w, h, {}};
         for (int y = 0; y < h; ++y)
@@ -43,7 +43,8 @@ enum class BmpKind {
     Rgb555,         // 16 bits, no masks: 5-5-5
     Bitfields565,   // 16 bits, masks behind a 40-byte header
     Bitfields1010,  // 32 bits, 10-10-10 masks inside a V5 header
-    Core4,          // OS/2 core header, 4 bits, 3-byte table entries
+    Core4,          // OS/2 1.x core header, 4 bits, 3-byte table entries
+    Os2v2Palette8,  // OS/2 2.x 64-byte header, 8 bits, 4-byte table entries
 };
 
 namespace bmp_detail {
@@ -71,10 +72,10 @@ inline uint32_t level(uint8_t c, int bits)
 }
 
 // The picture's colours in order of first appearance, and each pixel's index.
-inline std::vector<Rgb> paletteOf(const TestPicture& p, std::vector<uint8_t>& indices, size_t limit)
+inline std::vector<Colour> paletteOf(const TestPicture& p, std::vector<uint8_t>& indices, size_t limit)
 {
-    std::vector<Rgb> colours;
-    for (const Rgb& c : p.px) {
+    std::vector<Colour> colours;
+    for (const Colour& c : p.px) {
         size_t k = 0;
         while (k < colours.size() && colours[k] != c) ++k;
         if (k == colours.size()) colours.push_back(c);
@@ -156,7 +157,7 @@ inline std::string bmpOfKind(const TestPicture& p, BmpKind kind)
         return rows;
     };
     const auto bgr = [&](int x, int y) {
-        const Rgb& c = p.at(x, y);
+        const Colour& c = p.at(x, y);
         return uint32_t(c[2]) | uint32_t(c[1]) << 8 | uint32_t(c[0]) << 16;
     };
     std::vector<uint8_t> idx;
@@ -171,17 +172,18 @@ inline std::string bmpOfKind(const TestPicture& p, BmpKind kind)
         case BmpKind::Palette8TopDown:
         case BmpKind::Rle8:
         case BmpKind::Rle4:
-        case BmpKind::Core4: {
+        case BmpKind::Core4:
+        case BmpKind::Os2v2Palette8: {
             const int bits = kind == BmpKind::Palette1 ? 1
                              : kind == BmpKind::Palette4 || kind == BmpKind::Rle4 || kind == BmpKind::Core4
                                  ? 4
                                  : 8;
-            const std::vector<Rgb> colours = paletteOf(p, idx, size_t(1) << bits);
+            const std::vector<Colour> colours = paletteOf(p, idx, size_t(1) << bits);
             const bool core = kind == BmpKind::Core4;
             std::string table;
             const size_t entries = core ? size_t(1) << bits : colours.size();  // core tables are full
             for (size_t k = 0; k < entries; ++k) {
-                const Rgb c = k < colours.size() ? colours[k] : Rgb{};
+                const Colour c = k < colours.size() ? colours[k] : Colour{};
                 table += char(c[2]);
                 table += char(c[1]);
                 table += char(c[0]);
@@ -208,6 +210,19 @@ inline std::string bmpOfKind(const TestPicture& p, BmpKind kind)
                 appendLE16(info, uint32_t(bits));
                 return info + table + data;
             }
+            if (kind == BmpKind::Os2v2Palette8) {
+                // The first 40 bytes as in the Windows header, then 24 bytes
+                // of OS/2 fields (units, recording, rendering, ...), all zero.
+                BmpHeader header;
+                header.width = p.w;
+                header.height = p.h;
+                header.bitCount = uint16_t(bits);
+                header.clrUsed = uint32_t(colours.size());
+                header.infoSize = 64;
+                header.offBits = uint32_t(14 + 64 + table.size());
+                std::fill(std::begin(header.masks), std::end(header.masks), 0u);
+                return header.bytes() + table + data;
+            }
             const int32_t h = kind == BmpKind::Palette8TopDown ? -p.h : p.h;
             return headers(p.w, h, uint16_t(bits), compression, uint32_t(54 + table.size()),
                            uint32_t(data.size()), uint32_t(colours.size())) +
@@ -215,14 +230,14 @@ inline std::string bmpOfKind(const TestPicture& p, BmpKind kind)
         }
         case BmpKind::Rgb555: {
             const std::string rows = rowsOf(16, false, [&](int x, int y) {
-                const Rgb& c = p.at(x, y);
+                const Colour& c = p.at(x, y);
                 return level(c[0], 5) << 10 | level(c[1], 5) << 5 | level(c[2], 5);
             });
             return headers(p.w, p.h, 16, 0, 54) + rows;
         }
         case BmpKind::Bitfields565: {
             const std::string rows = rowsOf(16, false, [&](int x, int y) {
-                const Rgb& c = p.at(x, y);
+                const Colour& c = p.at(x, y);
                 return level(c[0], 5) << 11 | level(c[1], 6) << 5 | level(c[2], 5);
             });
             std::string masks;
@@ -231,7 +246,7 @@ inline std::string bmpOfKind(const TestPicture& p, BmpKind kind)
         }
         case BmpKind::Bitfields1010: {
             const std::string rows = rowsOf(32, false, [&](int x, int y) {
-                const Rgb& c = p.at(x, y);
+                const Colour& c = p.at(x, y);
                 return level(c[0], 10) << 20 | level(c[1], 10) << 10 | level(c[2], 10) | 0xC0000000u;
             });
             BmpHeader header;
@@ -251,7 +266,7 @@ inline std::string bmpOfKind(const TestPicture& p, BmpKind kind)
 
 // A 7 x 5 picture (rows of odd lengths: every depth pads) of the colours
 // given, in a pattern with runs and lone pixels in every row.
-inline TestPicture patterned(const std::vector<Rgb>& colours)
+inline TestPicture patterned(const std::vector<Colour>& colours)
 {
     return TestPicture::of(7, 5, [&](int x, int y) {
         const int k = x < 3 && y != 2 ? y : x * 3 + y * 5 + x * y;
@@ -262,18 +277,18 @@ inline TestPicture patterned(const std::vector<Rgb>& colours)
 // Colours each kind holds exactly: any for the colour tables and 10-bit
 // masks; 5-bit levels (0, 8, 16, 24, 31 of 31) for 5-5-5; 6-bit ones
 // (0, 16, 32, 48, 63 of 63) for the green of 5-6-5.
-inline const std::vector<Rgb> kManyColours = {{0, 0, 0},   {255, 255, 255}, {12, 34, 56}, {200, 100, 50},
-                                              {1, 2, 3},   {128, 128, 128}, {77, 0, 255}, {250, 251, 252},
-                                              {9, 200, 9}, {60, 60, 61},    {33, 44, 55}, {254, 0, 1}};
-inline const std::vector<Rgb> kFiveBit = {{0, 0, 0},    {255, 255, 255}, {66, 132, 197},
-                                          {197, 66, 0}, {132, 132, 132}, {255, 0, 66}};
-inline const std::vector<Rgb> kFiveSixFive = {{0, 0, 0},     {255, 255, 255}, {66, 65, 197},
-                                              {197, 130, 0}, {132, 194, 132}, {255, 0, 66}};
+inline const std::vector<Colour> kManyColours = {{0, 0, 0},   {255, 255, 255}, {12, 34, 56}, {200, 100, 50},
+                                                 {1, 2, 3},   {128, 128, 128}, {77, 0, 255}, {250, 251, 252},
+                                                 {9, 200, 9}, {60, 60, 61},    {33, 44, 55}, {254, 0, 1}};
+inline const std::vector<Colour> kFiveBit = {{0, 0, 0},    {255, 255, 255}, {66, 132, 197},
+                                             {197, 66, 0}, {132, 132, 132}, {255, 0, 66}};
+inline const std::vector<Colour> kFiveSixFive = {{0, 0, 0},     {255, 255, 255}, {66, 65, 197},
+                                                 {197, 130, 0}, {132, 194, 132}, {255, 0, 66}};
 
 struct KindCase {
     const char* name;
     BmpKind kind;
-    std::vector<Rgb> colours;
+    std::vector<Colour> colours;
 };
 
 inline const KindCase kKinds[] = {
@@ -287,7 +302,8 @@ inline const KindCase kKinds[] = {
     {"16-bit 5-5-5", BmpKind::Rgb555, kFiveBit},
     {"16-bit 5-6-5 masks", BmpKind::Bitfields565, kFiveSixFive},
     {"32-bit 10-10-10 masks", BmpKind::Bitfields1010, kManyColours},
-    {"OS/2 4-bit", BmpKind::Core4, kManyColours},
+    {"OS/2 1.x 4-bit", BmpKind::Core4, kManyColours},
+    {"OS/2 2.x 8-bit", BmpKind::Os2v2Palette8, kManyColours},
 };
 
 }  // namespace tavro::test

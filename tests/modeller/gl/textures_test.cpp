@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../core/bmp_kinds.h"
 #include "bmp_codec.h"
 #include "headless_gl.h"
 #include "jpeg_codec.h"
@@ -126,6 +127,24 @@ TEST_F(TexturesTest, BmpEndingInAnyCaseLoadsTheWholePicture)
     EXPECT_EQ(magFilter, GL_LINEAR);
 }
 
+// BMPs of every kind load the picture they store, as the 24-bit one does:
+// colour tables, run-length data, 16- and 32-bit masks, OS/2 headers.
+TEST_F(TexturesTest, BmpOfEveryKindLoadsThePictureItStores)
+{
+    for (const test::KindCase& c : test::kKinds) {
+        SCOPED_TRACE(c.name);
+        const test::TestPicture p = test::patterned(c.colours);
+        std::vector<uint8_t> expected;  // rows bottom-up, tight
+        for (int y = p.h - 1; y >= 0; --y)
+            for (int x = 0; x < p.w; ++x)
+                expected.insert(expected.end(), p.at(x, y).begin(), p.at(x, y).end());
+        uint32_t tex = 0;
+        ASSERT_TRUE(LoadTexture(scene, write("kind.bmp", test::bmpOfKind(p, c.kind)), tex));
+        EXPECT_EQ(image(tex, GL_RGB), expected);
+    }
+    EXPECT_TRUE(services.messages.empty());
+}
+
 // Only the last four characters count: ".jpeg" and unknown endings load
 // nothing and say nothing.
 TEST_F(TexturesTest, UnknownEndingsLoadNothing)
@@ -225,12 +244,21 @@ TEST_F(TexturesTest, FailuresShowTheirMessageAndChangeNothing)
 {
     const std::string badTga = write("grey.tga", encodeTga(pattern(2, 2, 3)).replace(16, 1, 1, char(16)));
     const std::string shortBmp = write("short.bmp", encodeBmp24(pattern(4, 4, 3)).substr(0, 80));
+    // An 8-bit picture whose 256-entry colour table runs past the file, and
+    // a 2-bit one, a kind no tool writes.
+    std::string palette = encodeBmp24(pattern(4, 4, 3)).substr(0, 54 + 100);
+    palette[28] = 8;
+    std::string twoBits = encodeBmp24(pattern(4, 4, 3));
+    twoBits[28] = 2;
+    const std::string shortTable = write("table.bmp", palette), unknownKind = write("two.bmp", twoBits);
     struct Case {
         std::string file;
         Message message;
     } cases[] = {
         {dir.file("none.bmp").string(), {"Error opening " + dir.file("none.bmp").string(), "BMP Unit"}},
         {shortBmp, {"Error reading bitmap data", "BMP Unit"}},
+        {shortTable, {"Error reading palette", "BMP Unit"}},
+        {unknownKind, {"Error reading bitmap data", "BMP Unit"}},
         {dir.file("none.jpg").string(),
          {"Couldn't load JPG - \"" + dir.file("none.jpg").string() + "\"", "BMP Unit"}},
         {dir.file("none.tga").string(),
