@@ -1,11 +1,14 @@
 #include "xdg_folders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fardel {
 namespace {
@@ -17,24 +20,70 @@ std::filesystem::path absoluteEnv(const char* name)
     return value;
 }
 
+// The effective user's home folder in the user database; empty when it has none.
+std::filesystem::path databaseHome()
+{
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 1024);
+    passwd entry{};
+    passwd* found = nullptr;
+    int error = 0;
+    while ((error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (std::size_t{1} << 20))
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return {};
+    return found->pw_dir;
+}
+
+// The owner of what `path` names (following links); -1 when it does not exist.
+long ownerOf(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_uid) : -1;
+}
+
+// $HOME when it is a folder of the effective user.  Root run with another
+// user's environment ("sudo -E", "su" without "-") has that user's HOME:
+// links and settings there are the other user's, so neither it nor the XDG
+// variables that come with it may decide where this user writes.
+std::filesystem::path ownHomeFromEnv()
+{
+    auto home = absoluteEnv("HOME");
+    if (home.empty() || ownerOf(home) != static_cast<long>(::geteuid())) return {};
+    return home;
+}
+
+// An absolute XDG variable, when the environment is this user's own and the
+// folder it names is this user's or not there yet.
+std::filesystem::path ownXdgEnv(const char* name)
+{
+    auto dir = absoluteEnv(name);
+    if (dir.empty() || ownHomeFromEnv().empty()) return {};
+    const long owner = ownerOf(dir);
+    if (owner != -1 && owner != static_cast<long>(::geteuid())) return {};
+    return dir;
+}
+
 }  // namespace
 
 std::filesystem::path homeFolder()
 {
+    if (auto home = ownHomeFromEnv(); !home.empty()) return home;
+    if (auto home = databaseHome(); !home.empty()) return home;
+    // A user the database does not know (some containers): HOME as it is.
     if (auto home = absoluteEnv("HOME"); !home.empty()) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
     return "/";
 }
 
 std::filesystem::path xdgDataHome()
 {
-    if (auto dir = absoluteEnv("XDG_DATA_HOME"); !dir.empty()) return dir;
+    if (auto dir = ownXdgEnv("XDG_DATA_HOME"); !dir.empty()) return dir;
     return homeFolder() / ".local" / "share";
 }
 
 std::filesystem::path xdgConfigHome()
 {
-    if (auto dir = absoluteEnv("XDG_CONFIG_HOME"); !dir.empty()) return dir;
+    if (auto dir = ownXdgEnv("XDG_CONFIG_HOME"); !dir.empty()) return dir;
     return homeFolder() / ".config";
 }
 
@@ -54,6 +103,26 @@ std::filesystem::path xdgDesktopFolder()
         break;
     }
     return homeFolder() / "Desktop";
+}
+
+void useOwnHome()
+{
+    static constexpr const char* kBaseVariables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                                     "XDG_STATE_HOME"};
+    if (ownHomeFromEnv().empty()) {
+        const auto theirs = absoluteEnv("HOME");
+        // The X server's cookie of the other user's session is only read.
+        if (!theirs.empty() && std::getenv("XAUTHORITY") == nullptr)
+            ::setenv("XAUTHORITY", (theirs / ".Xauthority").c_str(), 1);
+        const auto own = homeFolder();
+        for (const char* name : kBaseVariables) ::unsetenv(name);
+        ::setenv("HOME", own.c_str(), 1);
+        return;
+    }
+    for (const char* name : kBaseVariables) {
+        if (std::getenv(name) != nullptr && ownXdgEnv(name).empty() && !absoluteEnv(name).empty())
+            ::unsetenv(name);
+    }
 }
 
 }  // namespace fardel

@@ -1,0 +1,211 @@
+// The per-user places (registry store, menu, desktop, autostart) of a program
+// run with another user's environment (root after "sudo -E" or "su" without
+// "-"), and "Shell Folders" values that lead out of their home.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "private_home.h"
+#include "registry_store.h"
+#include "sandbox.h"
+#include "shell_registry.h"
+#include "xdg_folders.h"
+
+namespace fardel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kShellFolders = std::string(kExplorerKey) + "\\" + kShellFoldersSection;
+
+class RootHome : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::remove_all(homeFolder() / ".local");
+        fs::remove_all(homeFolder() / ".config");
+    }
+};
+
+// A stored value is used only when it names a folder inside the home, as
+// written and with its links resolved; otherwise the XDG folder is, and no
+// shortcut lands outside the home.
+TEST_F(RootHome, ShellFolderValuesStayInsideTheHome)
+{
+    const fs::path home = homeFolder();
+    test::TempFolder outside;
+    fs::create_directories(home / "desks/inner");
+    fs::create_symlink(outside.path(), home / "away");
+    const std::string fallback = (home / "Desktop").string();
+    struct Case {
+        std::string value;
+        bool used;
+    } cases[] = {
+        {(home / "desks").string(), true},
+        {(home / "desks/inner/../mine").string(), true},
+        {outside.path().string(), false},
+        {(home / ".." / outside.path().filename()).string(), false},
+        {(home / "desks/../../" / outside.path().filename()).string(), false},
+        {home.string() + "-next/desk", false},  // a name that starts like the home
+        {(home / "away").string(), false},      // a link inside that leads out
+        {(home / "away/deeper").string(), false},
+        {(home / "desks/../away").string(), false},
+        {"desks", false},  // relative: it would follow the current folder
+        {"/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        RegistryHive::update(RootKey::CurrentUser, [&](RegistryHive& hive) {
+            hive.writeString(kShellFolders, "Desktop", c.value);
+            return true;
+        });
+        EXPECT_EQ(ShellFolder("Desktop"), c.used ? c.value : fallback);
+        CreateShortcut("/opt/Demo/demo", "", "Desktop", false);
+        EXPECT_TRUE(fs::is_empty(outside.path()));
+    }
+    EXPECT_TRUE(fs::exists(home / "Desktop/demo.desktop"));
+    EXPECT_TRUE(fs::exists(home / "desks/demo.desktop"));
+}
+
+// A folder of another user: "/" for anyone but root, else a folder given
+// to the other user; empty when there is none.
+fs::path foreignFolder(const test::TempFolder& folder)
+{
+    if (::geteuid() != 0) return "/";
+    if (::getpwnam("cloudsdk") == nullptr) return {};
+    test::giveToPlanter(folder.path());
+    return folder.path();
+}
+
+// An XDG variable naming a folder of another user is not this user's: it is
+// ignored like an unset one.
+TEST_F(RootHome, XdgFoldersOfAnotherUserAreIgnored)
+{
+    test::TempFolder others;
+    const fs::path foreign = foreignFolder(others);
+    if (foreign.empty()) GTEST_SKIP() << "no other user to own a folder here";
+    const fs::path home = homeFolder();
+    ::setenv("XDG_DATA_HOME", foreign.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", foreign.c_str(), 1);
+    const fs::path data = xdgDataHome(), config = xdgConfigHome(), store = registryFolder();
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(data, home / ".local/share");
+    EXPECT_EQ(config, home / ".config");
+    EXPECT_EQ(store, home / ".local/share/fardel/registry");
+}
+
+// The program makes its environment its own at start, for the libraries that
+// find their files through it (Qt's settings and folder dialog history, font
+// caches): another user's HOME gives way with its XDG variables, an XDG
+// variable naming another user's folder goes, and the other session's X
+// cookie stays readable.
+TEST_F(RootHome, StartUpMakesTheEnvironmentItsOwn)
+{
+    test::TempFolder others;
+    const fs::path foreign = foreignFolder(others);
+    if (foreign.empty()) GTEST_SKIP() << "no other user to own a folder here";
+    const passwd* me = ::getpwuid(::geteuid());
+    if (me == nullptr || me->pw_dir == nullptr)
+        GTEST_SKIP() << "the effective user is not in the user database";
+    const std::string own = me->pw_dir, sandbox = homeFolder().string();
+    const char* cookie = std::getenv("XAUTHORITY");
+    const std::string savedCookie = cookie != nullptr ? cookie : "";
+    auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::string(value) : std::string("(unset)");
+    };
+
+    ::setenv("HOME", foreign.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (foreign / ".config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (foreign / ".cache").c_str(), 1);
+    ::unsetenv("XAUTHORITY");
+    useOwnHome();
+    EXPECT_EQ(variable("HOME"), own);
+    EXPECT_EQ(variable("XDG_CONFIG_HOME"), "(unset)");
+    EXPECT_EQ(variable("XDG_CACHE_HOME"), "(unset)");
+    EXPECT_EQ(variable("XAUTHORITY"), (foreign / ".Xauthority").string());
+
+    ::setenv("HOME", sandbox.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (sandbox + "/settings").c_str(), 1);  // not there yet: this user's to make
+    ::setenv("XDG_CACHE_HOME", foreign.c_str(), 1);
+    ::setenv("XAUTHORITY", "/x/cookie", 1);
+    useOwnHome();
+    EXPECT_EQ(variable("HOME"), sandbox);
+    EXPECT_EQ(variable("XDG_CONFIG_HOME"), sandbox + "/settings");
+    EXPECT_EQ(variable("XDG_CACHE_HOME"), "(unset)");
+    EXPECT_EQ(variable("XAUTHORITY"), "/x/cookie");
+
+    ::unsetenv("XDG_CONFIG_HOME");
+    if (savedCookie.empty())
+        ::unsetenv("XAUTHORITY");
+    else
+        ::setenv("XAUTHORITY", savedCookie.c_str(), 1);
+}
+
+// With HOME (and the XDG variables) of another user, every per-user place
+// lies in the effective user's home from the user database, and nothing in
+// the other user's home changes.  The child runs in a mount namespace with an
+// empty file system over that home.
+TEST_F(RootHome, AnotherUsersHomeGivesWayToTheUserDatabase)
+{
+    if (const char* given = std::getenv(test::kPrivateHomeChild)) {
+        const fs::path own = test::databaseHomeOfUser0();
+        ASSERT_TRUE(test::isPrivateHome(own)) << own;
+        ::setenv("HOME", given, 1);
+        ::setenv("XDG_DATA_HOME", (fs::path(given) / ".local/share").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (fs::path(given) / ".config").c_str(), 1);
+        EXPECT_EQ(homeFolder(), own);
+        EXPECT_EQ(xdgDataHome(), own / ".local/share");
+        EXPECT_EQ(xdgConfigHome(), own / ".config");
+        EXPECT_EQ(registryFolder(), own / ".local/share/fardel/registry");
+        EXPECT_EQ(xdgDesktopFolder(), own / "Desktop");
+        EXPECT_EQ(ShellFolder("Programs"), (own / ".local/share/applications").string());
+        EXPECT_EQ(ShellFolder("Startup"), (own / ".config/autostart").string());
+        EXPECT_TRUE(RegisterUninstall("{GUID}", "Demo 1.0", "/opt/Demo/Uninstall0.exe"));
+        EXPECT_EQ(RegistryHive::load(RootKey::LocalMachine)
+                      .readString(std::string(kUninstallKey) + "\\{GUID}", "DisplayName"),
+                  "Demo 1.0");
+        EXPECT_TRUE(fs::exists(own / ".local/share/fardel/registry/HKEY_LOCAL_MACHINE.reg"));
+        for (const char* kind : {"Programs", "Desktop", "Startup"}) {
+            CreateShortcut("/opt/Demo/demo", "", kind, false);
+            EXPECT_TRUE(fs::exists(fs::path(ShellFolder(kind)) / "demo.desktop")) << kind;
+        }
+        return;
+    }
+    const fs::path own = test::databaseHomeOfUser0();
+    if (own.empty() || own == "/")
+        GTEST_SKIP() << "user 0 has no home folder of its own in the user database";
+    auto command = test::privateHomeCommand(own);
+    if (command.empty()) GTEST_SKIP() << "this machine permits no mount namespace to hide the home folder in";
+    test::TempFolder folder;
+    if (::geteuid() != 0) {
+        // Inside the user namespace "/" belongs to nobody: the home of another user.
+        EXPECT_TRUE(
+            test::runChildInPrivateHome(command, "RootHome.AnotherUsersHomeGivesWayToTheUserDatabase", "/"));
+        return;
+    }
+    const passwd* user = ::getpwnam("cloudsdk");
+    if (user == nullptr) GTEST_SKIP() << "no other user to own a home here";
+    if (folder.path().string().starts_with(own.string() + "/"))
+        GTEST_SKIP() << "the temporary folder lies in the home the test hides";
+    const fs::path home = folder.file("user");
+    fs::create_directories(home / ".local/share");
+    fs::create_directories(home / ".config");
+    test::writeFile(home / ".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+    for (const fs::path& name :
+         {home, home / ".local", home / ".local/share", home / ".config", home / ".config/user-dirs.dirs"})
+        test::giveToPlanter(name);
+    const auto before = test::treeListing(home);
+    EXPECT_TRUE(test::runChildInPrivateHome(command, "RootHome.AnotherUsersHomeGivesWayToTheUserDatabase",
+                                            home.string()));
+    EXPECT_EQ(test::treeListing(home), before);
+    EXPECT_EQ(test::namesOwnedBy(home, 0), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace fardel
