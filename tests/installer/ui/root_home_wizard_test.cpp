@@ -91,8 +91,9 @@ void installAndUninstallAsRoot(const Layout& at, const fs::path& own)
     ::unsetenv("XAUTHORITY");
     useOwnHome();  // as the program's start does
     EXPECT_EQ(homeFolder(), own);
-    EXPECT_EQ(std::getenv("HOME"), own.string());
-    EXPECT_EQ(std::getenv("XAUTHORITY"), (at.user / ".Xauthority").string());
+    EXPECT_EQ(std::string(std::getenv("HOME")), own.string());
+    const char* cookie = std::getenv("XAUTHORITY");
+    EXPECT_EQ(std::string(cookie != nullptr ? cookie : ""), (at.user / ".Xauthority").string());
     int ends = 0;
     TFormInstall::ProgramEnd() = [&ends] { ++ends; };
 
