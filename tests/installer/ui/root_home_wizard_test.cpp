@@ -97,6 +97,14 @@ void installAndUninstallAsRoot(const Layout& at, const fs::path& own)
     int ends = 0;
     TFormInstall::ProgramEnd() = [&ends] { ++ends; };
 
+    // Root's own store names shell folders outside its home: not used either.
+    RegistryHive::update(RootKey::CurrentUser, [&](RegistryHive& hive) {
+        const std::string section = std::string(kExplorerKey) + "\\" + kShellFoldersSection;
+        hive.writeString(section, "Desktop", at.desktop.string());
+        hive.writeString(section, "Startup", (own / "../" / at.autostart.lexically_relative("/")).string());
+        return true;
+    });
+
     const fs::path setup = at.tmp / "Demo Setup.exe";
     test::writeFile(setup, setupImage());
     SetExecutablePath(setup);
@@ -151,9 +159,10 @@ void installAndUninstallAsRoot(const Layout& at, const fs::path& own)
 // folder are links into folders only root may change, its user-dirs.dirs
 // names a desktop folder outside the home, and its autostart folder is a
 // link too; root's own desktop entries of the same name wait in three of
-// them.  The setup and the uninstaller must use root's own home (from the
-// user database, hidden under an empty file system here) and leave all of
-// that, and every name in the user's home, as it was.
+// them; root's own store then names two of them as its shell folders.  The
+// setup and the uninstaller must use root's own home (from the user
+// database, hidden under an empty file system here) and leave all of that,
+// and every name in the user's home, as it was.
 TEST(RootHomeWizard, SudoWithTheUsersLinksWritesOnlyIntoRootsOwnHome)
 {
     const fs::path own = test::databaseHomeOfUser0();
