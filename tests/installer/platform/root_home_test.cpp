@@ -3,11 +3,15 @@
 // "-"), and "Shell Folders" values that lead out of their home.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "private_home.h"
 #include "registry_store.h"
@@ -203,6 +207,90 @@ TEST_F(RootHome, AnotherUsersHomeGivesWayToTheUserDatabase)
     const auto before = test::treeListing(home);
     EXPECT_TRUE(test::runChildInPrivateHome(command, "RootHome.AnotherUsersHomeGivesWayToTheUserDatabase",
                                             home.string()));
+    EXPECT_EQ(test::treeListing(home), before);
+    EXPECT_EQ(test::namesOwnedBy(home, 0), std::vector<std::string>{});
+}
+
+// The processes whose program file is one of `programs`.
+std::vector<pid_t> processesOf(const std::vector<fs::path>& programs)
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
+        for (const fs::path& program : programs)
+            if (!ec && exe == program) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// The program itself, started from read-only media with another user's
+// environment: the copy it runs instead goes into the effective user's own
+// home, never into the other user's.  The child makes a folder read-only
+// media with a bind mount; the program started from there copies itself,
+// starts the copy and ends.
+TEST_F(RootHome, ProgramOnReadOnlyMediaCopiesItselfIntoItsOwnHome)
+{
+    constexpr const char* kName = "RootHome.ProgramOnReadOnlyMediaCopiesItselfIntoItsOwnHome";
+    if (const char* given = std::getenv(test::kPrivateHomeChild)) {
+        const fs::path own = test::databaseHomeOfUser0(), theirs = given;
+        ASSERT_TRUE(test::isPrivateHome(own)) << own;
+        test::TempFolder media;
+        const fs::path program = media.file("Fardel");
+        fs::copy_file(FARDEL_BIN, program);
+        fs::permissions(program, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+        const std::string at = "'" + media.path().string() + "'";
+        ASSERT_EQ(
+            std::system(("mount --bind " + at + " " + at + " && mount -o remount,bind,ro " + at).c_str()), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("HOME", given, 1);
+            ::setenv("XDG_DATA_HOME", (theirs / ".local/share").c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (theirs / ".config").c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", (theirs / ".cache").c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // note: the bound only keeps a hung program from hanging the test.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() > limit) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the program from read-only media did not end";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(fs::exists(own / "Fardel/Fardel"));
+        const auto copies = processesOf({own / "Fardel/Fardel", theirs / "Fardel/Fardel"});
+        EXPECT_EQ(copies.size(), 1u);
+        for (const pid_t copy : copies) ::kill(copy, SIGKILL);
+        EXPECT_EQ(std::system(("umount " + at).c_str()), 0);
+        return;
+    }
+    const fs::path own = test::databaseHomeOfUser0();
+    if (own.empty() || own == "/")
+        GTEST_SKIP() << "user 0 has no home folder of its own in the user database";
+    auto command = test::privateHomeCommand(own);
+    if (command.empty()) GTEST_SKIP() << "this machine permits no mount namespace to hide the home folder in";
+    if (::geteuid() != 0) {
+        // Inside the user namespace "/" belongs to nobody: the home of another user.
+        EXPECT_TRUE(test::runChildInPrivateHome(command, kName, "/"));
+        return;
+    }
+    if (::getpwnam("cloudsdk") == nullptr) GTEST_SKIP() << "no other user to own a home here";
+    test::TempFolder folder;
+    const fs::path home = folder.file("user");
+    fs::create_directories(home / ".config");
+    test::giveToPlanter(home);
+    test::giveToPlanter(home / ".config");
+    const auto before = test::treeListing(home);
+    EXPECT_TRUE(test::runChildInPrivateHome(command, kName, home.string()));
     EXPECT_EQ(test::treeListing(home), before);
     EXPECT_EQ(test::namesOwnedBy(home, 0), std::vector<std::string>{});
 }
