@@ -35,33 +35,45 @@ std::filesystem::path databaseHome()
     return found->pw_dir;
 }
 
-// The owner of what `path` names (following links); -1 when it does not exist.
-long ownerOf(const std::filesystem::path& path)
+// Whether `folder` is a folder of the effective user that no other user may
+// change (writable by others, anyone could plant links in it).
+bool ownFolder(const std::filesystem::path& folder)
 {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_uid) : -1;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & S_IWOTH) == 0;
 }
 
-// $HOME when it is a folder of the effective user.  Root run with another
-// user's environment ("sudo -E", "su" without "-") has that user's HOME:
-// links and settings there are the other user's, so neither it nor the XDG
-// variables that come with it may decide where this user writes.
+// $HOME with its links resolved, when it is a folder of the effective user.
+// Root run with another user's environment ("sudo -E", "su" without "-")
+// has that user's HOME: links and settings there are the other user's, so
+// neither it nor the XDG variables that come with it may decide where this
+// user writes.  useOwnHome() puts the resolved path into the environment at
+// start, so that a link swapped later changes nothing.
 std::filesystem::path ownHomeFromEnv()
 {
-    auto home = absoluteEnv("HOME");
-    if (home.empty() || ownerOf(home) != static_cast<long>(::geteuid())) return {};
-    return home;
+    const auto home = absoluteEnv("HOME");
+    if (home.empty()) return {};
+    std::error_code ec;
+    auto real = std::filesystem::canonical(home, ec);
+    if (ec || !ownFolder(real)) return {};
+    return real;
 }
 
-// An absolute XDG variable, when the environment is this user's own and the
-// folder it names is this user's or not there yet.
+// An absolute XDG variable with its links resolved, when the environment is
+// this user's own and the folder it names is this user's, or is not there
+// yet and can only be made in a folder of this user.
 std::filesystem::path ownXdgEnv(const char* name)
 {
-    auto dir = absoluteEnv(name);
+    const auto dir = absoluteEnv(name);
     if (dir.empty() || ownHomeFromEnv().empty()) return {};
-    const long owner = ownerOf(dir);
-    if (owner != -1 && owner != static_cast<long>(::geteuid())) return {};
-    return dir;
+    std::error_code ec;
+    const auto real = std::filesystem::weakly_canonical(dir, ec);
+    if (ec) return {};
+    for (auto folder = real;; folder = folder.parent_path()) {
+        if (std::filesystem::exists(folder, ec)) return ownFolder(folder) ? real : std::filesystem::path();
+        if (folder == folder.parent_path()) return {};
+    }
 }
 
 }  // namespace
@@ -109,7 +121,8 @@ void useOwnHome()
 {
     static constexpr const char* kBaseVariables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
                                                      "XDG_STATE_HOME"};
-    if (ownHomeFromEnv().empty()) {
+    const auto ownHome = ownHomeFromEnv();
+    if (ownHome.empty()) {
         const auto theirs = absoluteEnv("HOME");
         // The X server's cookie of the other user's session is only read.
         if (!theirs.empty() && std::getenv("XAUTHORITY") == nullptr)
@@ -120,9 +133,14 @@ void useOwnHome()
         return;
     }
     for (const char* name : kBaseVariables) {
-        if (std::getenv(name) != nullptr && ownXdgEnv(name).empty() && !absoluteEnv(name).empty())
+        if (absoluteEnv(name).empty()) continue;
+        if (const auto dir = ownXdgEnv(name); !dir.empty()) {
+            ::setenv(name, dir.c_str(), 1);
+        } else {
             ::unsetenv(name);
+        }
     }
+    ::setenv("HOME", ownHome.c_str(), 1);
 }
 
 }  // namespace fardel

@@ -85,29 +85,56 @@ fs::path foreignFolder(const test::TempFolder& folder)
     return folder.path();
 }
 
-// An XDG variable naming a folder of another user is not this user's: it is
-// ignored like an unset one.
-TEST_F(RootHome, XdgFoldersOfAnotherUserAreIgnored)
+// HOME and the XDG variables count only as folders no other user can
+// change: another user's folder, a folder anyone may write to (where anyone
+// could plant a link) and a missing folder that anyone could make are
+// ignored like unset variables.  What counts is used with its links
+// resolved, so that a link swapped afterwards changes nothing.
+TEST_F(RootHome, FoldersOthersCanChangeAreIgnored)
 {
-    test::TempFolder others;
+    test::TempFolder others, shared;
     const fs::path foreign = foreignFolder(others);
     if (foreign.empty()) GTEST_SKIP() << "no other user to own a folder here";
-    const fs::path home = homeFolder();
-    ::setenv("XDG_DATA_HOME", foreign.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", foreign.c_str(), 1);
-    const fs::path data = xdgDataHome(), config = xdgConfigHome(), store = registryFolder();
-    ::unsetenv("XDG_DATA_HOME");
-    ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(data, home / ".local/share");
-    EXPECT_EQ(config, home / ".config");
-    EXPECT_EQ(store, home / ".local/share/fardel/registry");
+    const passwd* me = ::getpwuid(::geteuid());
+    if (me == nullptr || me->pw_dir == nullptr)
+        GTEST_SKIP() << "the effective user is not in the user database";
+    const fs::path home = homeFolder(), mine = home / "data";
+    fs::create_directories(mine);
+    fs::permissions(shared.path(), fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+    fs::create_symlink(mine, shared.file("link"));
+    struct Case {
+        fs::path value, used;
+    } cases[] = {
+        {foreign, {}},
+        {shared.path(), {}},
+        {shared.file("missing"), {}},
+        {shared.file("link"), mine},  // resolved once: whoever swaps the link later
+        {home / "new/data", home / "new/data"},
+        {home / "data/../new", home / "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ::setenv("XDG_DATA_HOME", c.value.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", c.value.c_str(), 1);
+        const fs::path data = xdgDataHome(), config = xdgConfigHome(), store = registryFolder();
+        ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(data, c.used.empty() ? home / ".local/share" : c.used);
+        EXPECT_EQ(config, c.used.empty() ? home / ".config" : c.used);
+        EXPECT_EQ(store, (c.used.empty() ? home / ".local/share" : c.used) / "fardel/registry");
+    }
+    // A HOME anyone may write to is no one's own home either.
+    ::setenv("HOME", shared.path().c_str(), 1);
+    const fs::path sharedHome = homeFolder();
+    ::setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(sharedHome, fs::path(me->pw_dir));
 }
 
 // The program makes its environment its own at start, for the libraries that
 // find their files through it (Qt's settings and folder dialog history, font
 // caches): another user's HOME gives way with its XDG variables, an XDG
-// variable naming another user's folder goes, and the other session's X
-// cookie stays readable.
+// variable naming another user's folder goes, the other session's X cookie
+// stays readable, and the own HOME is kept with its links resolved.
 TEST_F(RootHome, StartUpMakesTheEnvironmentItsOwn)
 {
     test::TempFolder others;
@@ -134,7 +161,9 @@ TEST_F(RootHome, StartUpMakesTheEnvironmentItsOwn)
     EXPECT_EQ(variable("XDG_CACHE_HOME"), "(unset)");
     EXPECT_EQ(variable("XAUTHORITY"), (foreign / ".Xauthority").string());
 
-    ::setenv("HOME", sandbox.c_str(), 1);
+    test::TempFolder links;
+    fs::create_directory_symlink(sandbox, links.file("home"));
+    ::setenv("HOME", links.file("home").c_str(), 1);  // resolved: the link could be swapped later
     ::setenv("XDG_CONFIG_HOME", (sandbox + "/settings").c_str(), 1);  // not there yet: this user's to make
     ::setenv("XDG_CACHE_HOME", foreign.c_str(), 1);
     ::setenv("XAUTHORITY", "/x/cookie", 1);
