@@ -95,6 +95,10 @@ void installAndUninstallAsRoot(const Layout& at, const fs::path& own)
     const char* cookie = std::getenv("XAUTHORITY");
     EXPECT_EQ(std::string(cookie != nullptr ? cookie : ""), (at.user / ".Xauthority").string());
     int ends = 0;
+    struct KeepProgramEnd {
+        std::function<void()> saved = TFormInstall::ProgramEnd();
+        ~KeepProgramEnd() { TFormInstall::ProgramEnd() = saved; }
+    } keepEnd;
     TFormInstall::ProgramEnd() = [&ends] { ++ends; };
 
     // Root's own store names shell folders outside its home: not used either.
