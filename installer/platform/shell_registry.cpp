@@ -69,6 +69,35 @@ std::string execArgument(std::string_view arg, bool alwaysQuote)
     return quoted + '"';
 }
 
+// `path` without "." and ".." names and without a trailing separator.
+std::filesystem::path cleanPath(const std::filesystem::path& path)
+{
+    std::filesystem::path clean = path.lexically_normal();
+    if (!clean.has_filename() && clean != clean.root_path()) clean = clean.parent_path();
+    return clean;
+}
+
+// Whether `inner` is `outer` or lies in it, compared name by name.
+bool within(const std::filesystem::path& inner, const std::filesystem::path& outer)
+{
+    const auto relative = cleanPath(inner).lexically_relative(cleanPath(outer));
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// Whether a stored shell folder lies in `home`, both as written and with its
+// links resolved.  The values are only text in a file: whoever wrote them,
+// they must not lead this user's shortcuts out of the home they belong to.
+bool insideHome(const std::string& folder, const std::filesystem::path& home)
+{
+    const std::filesystem::path path(folder);
+    if (!path.is_absolute() || !within(path, home)) return false;
+    std::error_code ec;
+    const auto realHome = std::filesystem::weakly_canonical(home, ec);
+    if (ec) return false;
+    const auto realPath = std::filesystem::weakly_canonical(path, ec);
+    return !ec && within(realPath, realHome);
+}
+
 }  // namespace
 
 std::string NewGuidString()
@@ -145,14 +174,16 @@ std::string ShellFolder(std::string_view kind)
         return {};
     }
     const std::string section = std::string(kExplorerKey) + "\\" + kShellFoldersSection;
+    const std::filesystem::path home = homeFolder();
     std::string folder = fallback.string();
     try {
-        if (auto value = RegistryHive::load(RootKey::CurrentUser).readString(section, kind)) return *value;
+        if (auto value = RegistryHive::load(RootKey::CurrentUser).readString(section, kind))
+            return insideHome(*value, home) ? *value : folder;
         // Fill the missing value (and the "Explorer" key) from the XDG folders,
         // unless another program did meanwhile.
         RegistryHive::update(RootKey::CurrentUser, [&](RegistryHive& hive) {
             if (auto value = hive.readString(section, kind)) {
-                folder = *value;
+                if (insideHome(*value, home)) folder = *value;
                 return false;
             }
             hive.createKey(kExplorerKey);

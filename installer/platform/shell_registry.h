@@ -34,7 +34,9 @@ void RegisterFileType(std::string_view pattern, std::string_view programId, std:
 
 // The folder of a shell-folder kind ("Start Menu", "Desktop", "Startup",
 // "Programs") read from the user's "Shell Folders" values; a missing value is
-// filled from the XDG folders first.  "" for any other kind.
+// filled from the XDG folders first.  A value that is not a folder inside the
+// home (as written, or once its links are resolved) is not used: the XDG
+// folder is.  "" for any other kind.
 std::string ShellFolder(std::string_view kind);
 
 // The shortcut file name for a target: its file name with the extension

@@ -5,11 +5,13 @@
 
 #include "exe_mod_startup.h"
 #include "installer_main.h"
+#include "xdg_folders.h"
 
 int main(int argc, char** argv)
 {
     std::string failure;
     bool endRequested = false;
+    fardel::useOwnHome();
     try {
         auto context = fardel::currentExeModContext(argc, argv);
         context.report = [&failure](const std::string& text) { failure = text; };

@@ -232,9 +232,9 @@ TEST_F(ShellTest, ShellFoldersDefaultToXdgFoldersAndAreStored)
 
     // A stored value wins over the XDG folder.
     RegistryHive edited = hive;
-    edited.writeString(std::string(kExplorerKey) + "\\Shell Folders", "Desktop", "/srv/desk");
+    edited.writeString(std::string(kExplorerKey) + "\\Shell Folders", "Desktop", (home / "desk").string());
     edited.save();
-    EXPECT_EQ(ShellFolder("Desktop"), "/srv/desk");
+    EXPECT_EQ(ShellFolder("Desktop"), (home / "desk").string());
 }
 
 TEST_F(ShellTest, DesktopFolderComesFromUserDirs)
