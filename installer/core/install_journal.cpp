@@ -20,6 +20,7 @@ std::string_view suffixOf(TemporaryKind kind)
     case TemporaryKind::Staged: return ".new";
     case TemporaryKind::KeptAside: return ".old";
     case TemporaryKind::Journal: return ".journal";
+    case TemporaryKind::Probe: return ".probe";
     }
     return {};
 }

@@ -26,8 +26,9 @@ namespace fardel {
 
 // The kinds of hidden names the installer makes in an installation folder:
 // ".fardel-" + 16 lower-case hex digits + ".new" (a staged file), ".old" (a
-// file kept aside) or ".journal" (the record).
-enum class TemporaryKind { Staged, KeptAside, Journal };
+// file kept aside), ".journal" (the record) or ".probe" (a file made only to
+// see whether the folder takes one).
+enum class TemporaryKind { Staged, KeptAside, Journal, Probe };
 
 // The temporary name of `kind` with the 64 random bits `bits`.
 std::string temporaryFileName(std::uint64_t bits, TemporaryKind kind);

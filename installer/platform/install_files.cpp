@@ -493,7 +493,7 @@ std::string folderWriteProblem(const std::string& folder)
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return std::generic_category().message(errno);
     try {
-        const std::string probe = withFreshName(TemporaryKind::Staged, folder, [&](const std::string& name) {
+        const std::string probe = withFreshName(TemporaryKind::Probe, folder, [&](const std::string& name) {
             const int fd =
                 ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd >= 0) ::close(fd);
