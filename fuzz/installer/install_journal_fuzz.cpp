@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const fardel::JournalRead read = fardel::readInstallJournal(bytes);
     if (!read.journal) {
-        if (read.error == fardel::JournalError::None || read.line == 0 || fardel::journalErrorText(read).empty())
+        if (read.error == fardel::JournalError::None || read.line == 0 ||
+            fardel::journalErrorText(read).empty())
             std::abort();
         return 0;
     }

@@ -17,10 +17,14 @@ constexpr std::string_view kCommit = "commit";
 std::string_view suffixOf(TemporaryKind kind)
 {
     switch (kind) {
-    case TemporaryKind::Staged: return ".new";
-    case TemporaryKind::KeptAside: return ".old";
-    case TemporaryKind::Journal: return ".journal";
-    case TemporaryKind::Probe: return ".probe";
+        case TemporaryKind::Staged:
+            return ".new";
+        case TemporaryKind::KeptAside:
+            return ".old";
+        case TemporaryKind::Journal:
+            return ".journal";
+        case TemporaryKind::Probe:
+            return ".probe";
     }
     return {};
 }
@@ -111,8 +115,10 @@ JournalRead readInstallJournal(std::string_view bytes)
             if (parts.size() != 4) return fail(JournalError::BadLine, number);
             JournalEntry entry;
             const std::string_view inode = parts[0];
-            const auto [stop, error] = std::from_chars(inode.data(), inode.data() + inode.size(), entry.inode);
-            if (inode.empty() || error != std::errc() || stop != inode.data() + inode.size() || entry.inode == 0)
+            const auto [stop, error] =
+                std::from_chars(inode.data(), inode.data() + inode.size(), entry.inode);
+            if (inode.empty() || error != std::errc() || stop != inode.data() + inode.size() ||
+                entry.inode == 0)
                 return fail(JournalError::BadLine, number);
             if (!isTemporaryName(parts[1], TemporaryKind::Staged) ||
                 !isTemporaryName(parts[2], TemporaryKind::KeptAside) || !isPlainFileName(parts[3]))
@@ -136,11 +142,16 @@ std::string journalErrorText(const JournalRead& read)
 {
     const std::string at = "line " + std::to_string(read.line) + ": ";
     switch (read.error) {
-    case JournalError::None: return {};
-    case JournalError::BadHeader: return at + "not an installation journal";
-    case JournalError::BadLine: return at + "a line of no known form";
-    case JournalError::BadName: return at + "a name is not of its form";
-    case JournalError::Duplicate: return at + "a name is given twice";
+        case JournalError::None:
+            return {};
+        case JournalError::BadHeader:
+            return at + "not an installation journal";
+        case JournalError::BadLine:
+            return at + "a line of no known form";
+        case JournalError::BadName:
+            return at + "a name is not of its form";
+        case JournalError::Duplicate:
+            return at + "a name is given twice";
     }
     return at + "unknown error";
 }

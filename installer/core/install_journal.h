@@ -44,7 +44,7 @@ struct JournalEntry {
 };
 
 struct InstallJournal {
-    std::vector<std::string> staging;  // every staging name made (the "s" lines)
+    std::vector<std::string> staging;   // every staging name made (the "s" lines)
     std::vector<JournalEntry> entries;  // the "c" lines, in rename order
     bool committed = false;             // the "commit" line is there
 };

@@ -1,9 +1,9 @@
 #include "install_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
-#include <dirent.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,13 +125,15 @@ void FolderUpdate::openJournal()
         std::string name;
         int fd = -1;
         name = withFreshName(TemporaryKind::Journal, folder_, [&](const std::string& candidate) {
-            fd = ::openat(dir_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            fd =
+                ::openat(dir_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             return fd >= 0;
         });
         // note: a heal that opened the journal before this lock sees it empty
         // and removes it; the name is then no longer this file, and another
         // is made.
-        struct stat mine {}, there {};
+        struct stat mine {};
+        struct stat there {};
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 &&
             ::fstatat(dir_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
             sameFile(there, mine.st_dev, mine.st_ino)) {
@@ -235,7 +237,8 @@ FolderUpdate::Placed FolderUpdate::place(const Staged& file, const std::string& 
         bool movedAside = false;
         if (::linkat(dir_, name, dir_, keptAside.c_str(), 0) != 0) {
             if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) fail(errno, file.name);
-            if (::renameat2(dir_, name, dir_, keptAside.c_str(), RENAME_NOREPLACE) != 0) fail(errno, file.name);
+            if (::renameat2(dir_, name, dir_, keptAside.c_str(), RENAME_NOREPLACE) != 0)
+                fail(errno, file.name);
             movedAside = true;
         }
         placed.keptAside = keptAside;
@@ -384,9 +387,9 @@ private:
         const auto aside = look(entry.keptAside);
         if (!aside || !ownRegularFile(*aside)) return true;
         const auto there = look(entry.name);
-        if (!there)
-            return ::renameat2(dir_, entry.keptAside.c_str(), dir_, entry.name.c_str(), RENAME_NOREPLACE) == 0;
-        if (holds(there, aside->st_ino)) return ::unlinkat(dir_, entry.keptAside.c_str(), 0) == 0;
+        const char* keptAside = entry.keptAside.c_str();
+        if (!there) return ::renameat2(dir_, keptAside, dir_, entry.name.c_str(), RENAME_NOREPLACE) == 0;
+        if (holds(there, aside->st_ino)) return ::unlinkat(dir_, keptAside, 0) == 0;
         // note: something else took the name meanwhile; the old file stays
         // under its temporary name rather than being lost.
         return true;

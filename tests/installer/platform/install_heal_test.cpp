@@ -63,8 +63,8 @@ struct Version {
 };
 
 const Version kV1{{{"Demo", "one"}, {"data.bin", "first"}, {"old.txt", "only in one"}}, "U1"};
-const Version kV2{{{"Demo", "two"}, {"data.bin", "second"}, {"more.txt", "two more"}, {"new.txt", "only in two"}},
-                  "U2"};
+const Version kV2{
+    {{"Demo", "two"}, {"data.bin", "second"}, {"more.txt", "two more"}, {"new.txt", "only in two"}}, "U2"};
 constexpr std::size_t kV2Renames = 5;  // four files and the uninstaller
 
 // A folder with v1 installed and the user's own files beside it.
@@ -175,11 +175,11 @@ TEST_F(InstallHeal, LeavesLinksAndOtherUsersFilesAlone)
     test::writeFile(folder_ / temporaryFileName(3, TemporaryKind::Journal),
                     journalHeader() + "s notes.txt\ns " + staged[2] + "\n");
 
-    const Contents planted = {
-        {staged[0], "-> " + outside.string()},
-        {staged[1], "another user's"},
-        {temporaryFileName(1, TemporaryKind::Journal), "-> " + linked.string()},
-        {temporaryFileName(3, TemporaryKind::Journal), journalHeader() + "s notes.txt\ns " + staged[2] + "\n"}};
+    const Contents planted = {{staged[0], "-> " + outside.string()},
+                              {staged[1], "another user's"},
+                              {temporaryFileName(1, TemporaryKind::Journal), "-> " + linked.string()},
+                              {temporaryFileName(3, TemporaryKind::Journal),
+                               journalHeader() + "s notes.txt\ns " + staged[2] + "\n"}};
     Contents expected = kV1.whole(user_);
     expected.insert(planted.begin(), planted.end());
     expected[temporaryFileName(2, TemporaryKind::Journal)] = text;

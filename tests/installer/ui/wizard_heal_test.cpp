@@ -29,12 +29,16 @@ using Contents = std::map<std::string, std::string>;
 // A small setup image as the builder makes it: the script and the file slots.
 std::string setupImage(const std::string& version, const Files& files, const std::string& destination)
 {
-    std::string image = std::string("\x7f" "ELF\x02\x01\x01\x00\x00\x00program", 18);
+    std::string image = std::string(
+        "\x7f"
+        "ELF\x02\x01\x01\x00\x00\x00program",
+        18);
     image[kRunModeOffset] = 'A';
     std::string script = "Project=Demo\r\nFolder=/b\r\nProduct=Demo\r\nVersion=" + version +
                          "\r\nManuf=Acme\r\nCountFiles=" + std::to_string(files.size()) + "\r\n";
     for (const auto& file : files) script += "/src/" + file.first + "\r\n";
-    script += "ShortCut=/src/Demo\r\nstart=0\r\ndesktop=0\r\nstartup=0\r\nIcon=\r\nImageSetup=\r\nImageSmall=\r\n";
+    script +=
+        "ShortCut=/src/Demo\r\nstart=0\r\ndesktop=0\r\nstartup=0\r\nIcon=\r\nImageSetup=\r\nImageSmall=\r\n";
     script += "License=\r\nDestination=" + destination +
               "\r\nSize=1 KB\r\nGUID={0A1B2C3D-0000-4000-8000-0000000HEAL0}\r\nFormat=\r\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -50,7 +54,8 @@ Contents folderContents(const fs::path& folder)
 {
     Contents contents;
     for (const auto& entry : fs::directory_iterator(folder))
-        contents[entry.path().filename().string()] = fs::is_symlink(entry.path()) ? "link" : test::readFile(entry.path());
+        contents[entry.path().filename().string()] =
+            fs::is_symlink(entry.path()) ? "link" : test::readFile(entry.path());
     return contents;
 }
 

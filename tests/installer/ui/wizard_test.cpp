@@ -449,8 +449,8 @@ TEST_F(Wizard, FailedExtractionLeavesNothingBehind)
     p.destination = (homeFolder() / "half").string();
     fs::create_directories(homeFolder() / "half/data.bin");
     const std::string half = (homeFolder() / "half/").string();
-    EXPECT_EQ(refusedInstallation(p).find("Setup could not write the file " + half + "data.bin into the folder " +
-                                          half + ": "),
+    EXPECT_EQ(refusedInstallation(p).find("Setup could not write the file " + half +
+                                          "data.bin into the folder " + half + ": "),
               0u);
     EXPECT_FALSE(fs::exists(homeFolder() / "half/Demo"));
     EXPECT_FALSE(fs::exists(homeFolder() / "half/Uninstall0.exe"));
