@@ -195,6 +195,28 @@ TEST_F(InstallHeal, LeavesLinksAndOtherUsersFilesAlone)
     EXPECT_EQ(test::readFile(outside), "outside");
 }
 
+// A kill while the files are still being written (most of an installation's
+// time) renamed nothing: the next setup removes what was staged.
+TEST_F(InstallHeal, AKillWhileStagingLeavesNothingBehind)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        InstallIntoFolder(dir(), kV2.plan(), kV2.uninstaller,
+                          [](const PlannedFile&, const std::string& path) {
+                              if (path.ends_with("more.txt")) ::raise(SIGKILL);
+                          });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_FALSE(temporaries(folder_).empty());
+    EXPECT_EQ(HealFolder(dir(), false), 1);
+    EXPECT_EQ(folderContents(folder_), kV1.whole(user_));
+    EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
+}
+
 // A change still running holds its journal: a heal meanwhile touches nothing.
 TEST_F(InstallHeal, ALiveChangeIsNotHealed)
 {
