@@ -3,6 +3,7 @@
 // file behind and touches nothing the installer did not make.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,13 +185,16 @@ TEST_F(InstallHeal, LeavesLinksAndOtherUsersFilesAlone)
     expected.insert(planted.begin(), planted.end());
     expected[temporaryFileName(2, TemporaryKind::Journal)] = text;
 
-    // As root the planted files belong to another user: the heal of our own
-    // journal undoes the change (two staged files are not ours any more).
-    // As a user the "other user's" journal is ours and is healed too; it finds
-    // nothing left to do.
+    // Run as root the planted files belong to another user: only our own
+    // journal is healed, and it undoes the change (two staged files are not
+    // the ones it wrote any more).  Run as a user the "other user's" journal
+    // is ours and is healed too; it finds nothing left to do.
+    struct stat planter {};
+    ASSERT_EQ(::lstat((folder_ / temporaryFileName(2, TemporaryKind::Journal)).c_str(), &planter), 0);
+    const bool othersJournal = planter.st_uid != ::geteuid();
     const int healed = HealFolder(dir(), false);
-    if (::geteuid() != 0) expected.erase(temporaryFileName(2, TemporaryKind::Journal));
-    EXPECT_EQ(healed, ::geteuid() == 0 ? 1 : 2);
+    if (!othersJournal) expected.erase(temporaryFileName(2, TemporaryKind::Journal));
+    EXPECT_EQ(healed, othersJournal ? 1 : 2);
     EXPECT_EQ(folderContents(folder_), expected);
     EXPECT_EQ(test::readFile(outside), "outside");
 }
