@@ -164,9 +164,10 @@ TEST_F(InstallHeal, LeavesLinksAndOtherUsersFilesAlone)
     ASSERT_EQ(staged.size(), 3u);
     fs::remove(folder_ / staged[0]);
     test::plantLink(outside, folder_ / staged[0]);
-    fs::remove(folder_ / staged[1]);
-    test::writeFile(folder_ / staged[1], "another user's");
-    test::giveToPlanter(folder_ / staged[1]);
+    // (made before the staged file goes, so it never gets its inode number)
+    test::writeFile(root_.file("planted"), "another user's");
+    test::giveToPlanter(root_.file("planted"));
+    fs::rename(root_.file("planted"), folder_ / staged[1]);
     // Planted journals naming the real staging file: never read.
     const std::string text = test::readFile(folder_ / journal);
     const fs::path linked = root_.write("journal", text);
