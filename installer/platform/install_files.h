@@ -125,9 +125,9 @@ CommitSeams& commitSeams();
 
 // The installation's files in `folder` (ending in '/'; created with its
 // missing parents), all or nothing, after healing what a setup cut off there
-// left (HealFolder): every file of `plan`, then the
-// uninstaller with the bytes `uninstaller`.  `progress` runs after each file
-// of the plan is written, with its path.  The current folder stays as it is.
+// left (HealFolder): every file of `plan`, then the uninstaller with the
+// bytes `uninstaller`.  `progress` runs after each file of the plan is
+// written, with its path.  The current folder stays as it is.
 // Throws std::system_error (a FolderUpdateError naming the file when one
 // file failed) with the folder as it was.
 void InstallIntoFolder(const std::string& folder, const FilePlan& plan, std::string_view uninstaller,
