@@ -135,6 +135,49 @@ void BM_InstallSetup(benchmark::State& state)
 }
 BENCHMARK(BM_InstallSetup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The cost of the installation journal (written and synced with the folder
+// before the first rename): 2,000 small files put in place with and without
+// it, into an empty folder (range 1 = 0) or over the same files already there
+// (range 1 = 1).
+void BM_InstallSmallFiles(benchmark::State& state)
+{
+    const bool journal = state.range(0) != 0, update = state.range(1) != 0;
+    std::string pattern = (fs::temp_directory_path() / "fardel-small-bench-XXXXXX").string();
+    const fs::path root = ::mkdtemp(pattern.data());
+    const std::string folder = (root / "installed").string() + "/";
+    std::vector<std::string> names, data;
+    for (int i = 0; i < 2000; ++i) {
+        names.push_back("file" + std::to_string(i) + ".txt");
+        data.push_back(std::string(512 + i % 1024, static_cast<char>('a' + i % 26)));
+    }
+    fardel::FilePlan plan;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        plan.files.push_back({static_cast<int>(i), names[i], data[i], false});
+    fardel::commitSeams().withoutJournal = !journal;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (update) fardel::InstallIntoFolder(folder, plan, "uninstaller", {});
+    for (auto _ : state) {
+        if (!update) {
+            state.PauseTiming();
+            fs::remove_all(folder, ec);
+            state.ResumeTiming();
+        }
+        fardel::InstallIntoFolder(folder, plan, "uninstaller", {});
+    }
+    fardel::commitSeams() = {};
+    fs::remove_all(root, ec);
+    state.counters["files"] = static_cast<double>(plan.files.size() + 1);
+}
+BENCHMARK(BM_InstallSmallFiles)
+    ->ArgNames({"journal", "update"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Peak resident memory of one installation in a fresh process.
 void BM_InstallPeakMemory(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 #include "install_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -11,10 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <system_error>
 
 #include "exe_mod.h"
+#include "install_journal.h"
 #include "install_plan.h"
 #include "start_program.h"
 
@@ -30,25 +33,23 @@ namespace {
 // A name for a temporary file in the installation folder: hidden, with 64
 // random bits, so it names nothing that is there (it is still made
 // exclusively, and a taken name is drawn again).
-std::string temporaryName(const char* suffix)
+std::string temporaryName(TemporaryKind kind)
 {
     std::uint64_t bits = 0;
     if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
         std::random_device device;
         bits = (static_cast<std::uint64_t>(device()) << 32) ^ device();
     }
-    char name[40];
-    std::snprintf(name, sizeof name, ".fardel-%016llx%s", static_cast<unsigned long long>(bits), suffix);
-    return name;
+    return temporaryFileName(bits, kind);
 }
 
 // Draws temporary names until `make` succeeds with one (it fails with EEXIST
 // when the name is taken).  Returns the name, or throws what `make` failed with.
 template <typename Make>
-std::string withFreshName(const char* suffix, const std::string& what, Make make)
+std::string withFreshName(TemporaryKind kind, const std::string& what, Make make)
 {
     for (int attempt = 0;; ++attempt) {
-        std::string name = temporaryName(suffix);
+        std::string name = temporaryName(kind);
         if (make(name)) return name;
         if (errno != EEXIST || attempt == 100) throwError(errno, what);
     }
@@ -73,23 +74,92 @@ bool sameFile(const struct stat& st, dev_t device, ino_t inode)
     return st.st_dev == device && st.st_ino == inode;
 }
 
+// fsync, again after EINTR; the error number, else 0.
+int syncFile(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
 }  // namespace
+
+CommitSeams& commitSeams()
+{
+    static CommitSeams seams;
+    return seams;
+}
+
+FolderUpdateError::FolderUpdateError(int error, const std::string& folder, const std::string& name)
+    : std::system_error(error, std::generic_category(), folder + name), name_(name)
+{
+}
 
 FolderUpdate::FolderUpdate(const std::string& folder) : folder_(withTrailingSlash(folder))
 {
     dir_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_ < 0) throwError(errno, folder);
+    if (dir_ < 0) throw FolderUpdateError(errno, folder_, "");
 }
 
 FolderUpdate::~FolderUpdate()
 {
-    for (const Staged& file : staged_) ::unlinkat(dir_, file.temp.c_str(), 0);
+    // An abandoned change stays as a kill leaves it, for HealFolder.
+    if (!abandoned_) {
+        for (const Staged& file : staged_) ::unlinkat(dir_, file.temp.c_str(), 0);
+        endJournal();
+    }
+    if (journalFd_ >= 0) ::close(journalFd_);
     ::close(dir_);
 }
 
 void FolderUpdate::fail(int error, const std::string& name) const
 {
-    throwError(error, folder_ + name);
+    throw FolderUpdateError(error, folder_, name);
+}
+
+void FolderUpdate::openJournal()
+{
+    if (journalFd_ >= 0 || commitSeams().withoutJournal) return;
+    for (int attempt = 0; journalFd_ < 0; ++attempt) {
+        std::string name;
+        int fd = -1;
+        name = withFreshName(TemporaryKind::Journal, folder_, [&](const std::string& candidate) {
+            fd =
+                ::openat(dir_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            return fd >= 0;
+        });
+        // note: a heal that opened the journal before this lock sees it empty
+        // and removes it; the name is then no longer this file, and another
+        // is made.
+        struct stat mine {};
+        struct stat there {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 &&
+            ::fstatat(dir_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(there, mine.st_dev, mine.st_ino)) {
+            journalFd_ = fd;
+            journal_ = name;
+            appendToJournal(journalHeader());
+            return;
+        }
+        ::close(fd);
+        if (attempt == 10) fail(EAGAIN, name);
+    }
+}
+
+void FolderUpdate::appendToJournal(const std::string& text)
+{
+    if (journalFd_ < 0) return;
+    if (const int error = writeWhole(journalFd_, text)) fail(error, journal_);
+}
+
+void FolderUpdate::endJournal()
+{
+    if (journalFd_ < 0) return;
+    ::unlinkat(dir_, journal_.c_str(), 0);
+    ::close(journalFd_);
+    journalFd_ = -1;
+    journal_.clear();
 }
 
 void FolderUpdate::stage(const std::string& name, std::string_view data, bool executable)
@@ -106,8 +176,15 @@ void FolderUpdate::stage(const std::string& name, std::string_view data, bool ex
     // bits; a replaced file keeps its own.
     const bool keepBits = exists && S_ISREG(old.st_mode);
 
+    try {
+        openJournal();
+    } catch (const std::system_error& e) {
+        fail(e.code().value(), name);
+    }
     int fd = -1;
-    Staged file{name, withFreshName(".new", folder_ + name, [&](const std::string& temp) {
+    Staged file{name, withFreshName(TemporaryKind::Staged, folder_ + name, [&](const std::string& temp) {
+                    // The journal names each staging file before it exists.
+                    appendToJournal(journalStagingLine(temp));
                     fd = ::openat(dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                   keepBits ? 0600 : 0666);
                     return fd >= 0;
@@ -136,7 +213,7 @@ void FolderUpdate::stage(const std::string& name, std::string_view data, bool ex
     staged_.push_back(std::move(file));
 }
 
-FolderUpdate::Placed FolderUpdate::place(const Staged& file)
+FolderUpdate::Placed FolderUpdate::place(const Staged& file, const std::string& keptAside)
 {
     const char* name = file.name.c_str();
     Placed placed{file.name, {}, file.device, file.inode};
@@ -156,13 +233,15 @@ FolderUpdate::Placed FolderUpdate::place(const Staged& file)
         // The old file gets a second name, so it keeps its own meanwhile; a
         // file system without hard links (or a file the kernel lets no one
         // else link) moves it aside instead.
+        // note: the name is the journal's; one that is taken fails the change.
         bool movedAside = false;
-        placed.keptAside = withFreshName(".old", folder_ + file.name, [&](const std::string& aside) {
-            if (::linkat(dir_, name, dir_, aside.c_str(), 0) == 0) return true;
-            if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return false;
-            movedAside = ::renameat2(dir_, name, dir_, aside.c_str(), RENAME_NOREPLACE) == 0;
-            return movedAside;
-        });
+        if (::linkat(dir_, name, dir_, keptAside.c_str(), 0) != 0) {
+            if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) fail(errno, file.name);
+            if (::renameat2(dir_, name, dir_, keptAside.c_str(), RENAME_NOREPLACE) != 0)
+                fail(errno, file.name);
+            movedAside = true;
+        }
+        placed.keptAside = keptAside;
         if (::renameat(dir_, file.temp.c_str(), dir_, name) == 0) return placed;
         const int error = errno;
         if (movedAside) {
@@ -194,13 +273,37 @@ void FolderUpdate::putBack(const std::vector<Placed>& placed)
 
 void FolderUpdate::commit()
 {
+    // Every rename is on disk in the journal before the first one.
+    std::vector<std::string> keptAside;
+    std::vector<JournalEntry> entries;
+    keptAside.reserve(staged_.size());
+    for (const Staged& file : staged_) {
+        keptAside.push_back(temporaryName(TemporaryKind::KeptAside));
+        entries.push_back({static_cast<std::uint64_t>(file.inode), file.temp, keptAside.back(), file.name});
+    }
+    if (journalFd_ >= 0) {
+        appendToJournal(journalCommitLines(entries));
+        if (const int error = syncFile(journalFd_)) fail(error, journal_);
+        if (const int error = syncFile(dir_)) fail(error, "");
+    }
+    const auto goOn = [&](std::size_t renamed) {
+        if (!commitSeams().beforeRename || commitSeams().beforeRename(renamed)) return;
+        abandoned_ = true;
+        fail(ECANCELED, "");
+    };
+
     std::vector<Placed> placed;
     placed.reserve(staged_.size());
     try {
-        for (const Staged& file : staged_) placed.push_back(place(file));
+        for (std::size_t i = 0; i < staged_.size(); ++i) {
+            goOn(i);
+            placed.push_back(place(staged_[i], keptAside[i]));
+        }
+        goOn(staged_.size());
     } catch (const std::system_error&) {
+        if (abandoned_) throw;
         putBack(placed);
-        // The destructor removes the temporary files not yet renamed.
+        // The destructor removes the temporary files not yet renamed, and the journal.
         staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(placed.size()));
         throw;
     }
@@ -208,12 +311,177 @@ void FolderUpdate::commit()
     for (const Placed& file : placed) {
         if (!file.keptAside.empty()) ::unlinkat(dir_, file.keptAside.c_str(), 0);
     }
+    endJournal();
+}
+
+namespace {
+
+// A regular file of this user: what HealFolder may remove or rename.
+bool ownRegularFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Heals the changes of one folder (see HealFolder).
+class Healer {
+public:
+    Healer(int dir, bool uninstaller) : dir_(dir), uninstaller_(uninstaller) { ::fstat(dir, &folder_); }
+
+    // Heals the change of the journal `name`; false when it is left alone.
+    bool heal(const std::string& name)
+    {
+        const int fd = ::openat(dir_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        bool healed = false;
+        struct stat st {};
+        // note: a held lock means the change still runs.
+        constexpr off_t kLargest = 64 << 20;
+        if (::fstat(fd, &st) == 0 && ownRegularFile(st) && st.st_size <= kLargest &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+            const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
+            const JournalRead read =
+                got == st.st_size ? readInstallJournal(bytes) : JournalRead{{}, JournalError::BadLine, 0};
+            if (read.journal && apply(*read.journal)) {
+                ::unlinkat(dir_, name.c_str(), 0);
+                healed = true;
+            }
+        }
+        ::close(fd);
+        return healed;
+    }
+
+private:
+    std::optional<struct stat> look(const std::string& name) const
+    {
+        struct stat st {};
+        if (::fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+        return st;
+    }
+    bool holds(const std::optional<struct stat>& st, std::uint64_t inode) const
+    {
+        return st && st->st_dev == folder_.st_dev && st->st_ino == inode;
+    }
+    // Removes `name` when it is a regular file of this user (and, with an
+    // inode, that file); anything else there is not the change's and is left
+    // alone.  False only when the change's file could not be removed.
+    bool removeOwn(const std::string& name, std::uint64_t inode = 0)
+    {
+        const auto st = look(name);
+        if (!st || !ownRegularFile(*st) || (inode != 0 && !holds(st, inode))) return true;
+        return ::unlinkat(dir_, name.c_str(), 0) == 0;
+    }
+
+    EntryState stateOf(const JournalEntry& entry) const
+    {
+        if (holds(look(entry.name), entry.inode)) return EntryState::Done;
+        const auto staged = look(entry.staged);
+        if (staged && ownRegularFile(*staged) && holds(staged, entry.inode)) return EntryState::Pending;
+        return EntryState::Lost;
+    }
+
+    // Puts the kept-aside file of an entry whose new file did not take the
+    // name back, or removes it when the name still holds it.
+    bool restoreKeptAside(const JournalEntry& entry)
+    {
+        const auto aside = look(entry.keptAside);
+        if (!aside || !ownRegularFile(*aside)) return true;
+        const auto there = look(entry.name);
+        const char* keptAside = entry.keptAside.c_str();
+        if (!there) return ::renameat2(dir_, keptAside, dir_, entry.name.c_str(), RENAME_NOREPLACE) == 0;
+        if (holds(there, aside->st_ino)) return ::unlinkat(dir_, keptAside, 0) == 0;
+        // note: something else took the name meanwhile; the old file stays
+        // under its temporary name rather than being lost.
+        return true;
+    }
+
+    bool finish(const InstallJournal& journal, const std::vector<EntryState>& states)
+    {
+        bool whole = true;
+        for (std::size_t i = 0; i < journal.entries.size(); ++i) {
+            const JournalEntry& entry = journal.entries[i];
+            if (states[i] == EntryState::Pending &&
+                ::renameat(dir_, entry.staged.c_str(), dir_, entry.name.c_str()) != 0) {
+                whole = false;
+                continue;
+            }
+            // The kept-aside file is the replaced one: not needed any more.
+            whole = removeOwn(entry.keptAside) && whole;
+        }
+        return whole;
+    }
+
+    bool undo(const InstallJournal& journal, const std::vector<EntryState>& states)
+    {
+        bool whole = true;
+        for (std::size_t i = journal.entries.size(); i-- > 0;) {
+            const JournalEntry& entry = journal.entries[i];
+            if (states[i] == EntryState::Done) {
+                const auto aside = look(entry.keptAside);
+                if (aside && ownRegularFile(*aside)) {
+                    whole = ::renameat(dir_, entry.keptAside.c_str(), dir_, entry.name.c_str()) == 0 && whole;
+                } else if (!aside) {
+                    // Nothing was kept aside: the name was free before.
+                    whole = removeOwn(entry.name, entry.inode) && whole;
+                }
+                continue;
+            }
+            whole = removeOwn(entry.staged, entry.inode) && whole;
+            whole = restoreKeptAside(entry) && whole;
+        }
+        return whole;
+    }
+
+    bool apply(const InstallJournal& journal)
+    {
+        bool whole = true;
+        if (journal.committed) {
+            std::vector<EntryState> states;
+            for (const JournalEntry& entry : journal.entries) states.push_back(stateOf(entry));
+            whole = finishInterruptedChange(journal, states, uninstaller_ ? kUninstallerName : "")
+                        ? finish(journal, states)
+                        : undo(journal, states);
+        }
+        // Staging files the commit never came to (or that were staged again).
+        for (const std::string& staged : journal.staging) {
+            bool listed = false;
+            for (const JournalEntry& entry : journal.entries) listed = listed || entry.staged == staged;
+            if (!listed || !journal.committed) whole = removeOwn(staged) && whole;
+        }
+        return whole;
+    }
+
+    int dir_;
+    bool uninstaller_;
+    struct stat folder_ {};
+};
+
+}  // namespace
+
+int HealFolder(const std::string& folder, bool uninstaller)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return 0;
+    std::vector<std::string> journals;
+    if (DIR* list = ::fdopendir(::dup(dir))) {
+        while (const dirent* entry = ::readdir(list)) {
+            if (isTemporaryName(entry->d_name, TemporaryKind::Journal)) journals.emplace_back(entry->d_name);
+        }
+        ::closedir(list);
+    }
+    Healer healer(dir, uninstaller);
+    int healed = 0;
+    for (const std::string& journal : journals) healed += healer.heal(journal) ? 1 : 0;
+    if (healed > 0) syncFile(dir);
+    ::close(dir);
+    return healed;
 }
 
 void InstallIntoFolder(const std::string& folder, const FilePlan& plan, std::string_view uninstaller,
                        const std::function<void(const PlannedFile&, const std::string&)>& progress)
 {
     std::filesystem::create_directories(folder);
+    HealFolder(folder, false);
     FolderUpdate update(folder);
     for (const PlannedFile& file : plan.files) {
         update.stage(file.name, file.data, file.executable);
@@ -228,7 +496,7 @@ std::string folderWriteProblem(const std::string& folder)
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return std::generic_category().message(errno);
     try {
-        const std::string probe = withFreshName(".probe", folder, [&](const std::string& name) {
+        const std::string probe = withFreshName(TemporaryKind::Probe, folder, [&](const std::string& name) {
             const int fd =
                 ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd >= 0) ::close(fd);

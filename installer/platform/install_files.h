@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "install_plan.h"
@@ -31,6 +32,13 @@ inline constexpr const char* kUninstallerName = "Uninstall0.exe";
 // removed again when it was free) and the error is thrown.  A FolderUpdate
 // that ends without a commit removes its temporary files: the folder is as
 // it was.  Nothing else in the folder is touched.
+//
+// Should the process die part way, a journal beside the files (see
+// install_journal.h) tells HealFolder what to finish or undo: it is made
+// with the first staged file, names each staging file before it is made,
+// and gets every rename the commit is about to do, synced with the folder,
+// before the first one.  It goes when the change is complete or undone.  The
+// journal is locked while its change runs, so a live change is never healed.
 class FolderUpdate {
 public:
     // Opens `folder`.  Throws std::system_error.
@@ -65,20 +73,63 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
     };
-    Placed place(const Staged& file);
+    Placed place(const Staged& file, const std::string& keptAside);
     void putBack(const std::vector<Placed>& placed);
     [[noreturn]] void fail(int error, const std::string& name) const;
+    void openJournal();
+    void appendToJournal(const std::string& text);
+    void endJournal();
 
     std::string folder_;
     int dir_ = -1;
     std::vector<Staged> staged_;
+    std::string journal_;  // the journal's name; "" while there is none
+    int journalFd_ = -1;
+    bool abandoned_ = false;
 };
 
+// What FolderUpdate and InstallIntoFolder throw: the error and the path, with
+// the file name it concerns ("" when it concerns the folder itself).
+class FolderUpdateError : public std::system_error {
+public:
+    FolderUpdateError(int error, const std::string& folder, const std::string& name);
+    const std::string& fileName() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+// Finishes or undoes every change in `folder` that was cut off part way (its
+// journal is there and no running program holds it), as the journal says:
+// the setup (`uninstaller` false) finishes a change whose staged files are
+// all still there and undoes any other; the uninstaller keeps the version its
+// own file "Uninstall0.exe" belongs to.  Then the change's staging and
+// kept-aside files and its journal are removed.  Only regular files of this
+// user with the temporary names the journal gives are removed or renamed;
+// links, other users' files and every other name are left alone, and so is a
+// journal that is damaged, a link, or another user's.  Returns the number of
+// changes healed.
+int HealFolder(const std::string& folder, bool uninstaller);
+
+// Test and measuring seams of FolderUpdate::commit.
+struct CommitSeams {
+    // Runs before each rename with the number of files renamed so far, and
+    // once more after the last; returning false abandons the change there as
+    // a kill would (nothing more is renamed or removed, the journal stays)
+    // and commit throws ECANCELED.
+    std::function<bool(std::size_t renamed)> beforeRename;
+    // Leaves the journal out, only to measure what it costs.
+    bool withoutJournal = false;
+};
+CommitSeams& commitSeams();
+
 // The installation's files in `folder` (ending in '/'; created with its
-// missing parents), all or nothing: every file of `plan`, then the
-// uninstaller with the bytes `uninstaller`.  `progress` runs after each file
-// of the plan is written, with its path.  The current folder stays as it is.
-// Throws std::system_error with the folder as it was.
+// missing parents), all or nothing, after healing what a setup cut off there
+// left (HealFolder): every file of `plan`, then the uninstaller with the
+// bytes `uninstaller`.  `progress` runs after each file of the plan is
+// written, with its path.  The current folder stays as it is.
+// Throws std::system_error (a FolderUpdateError naming the file when one
+// file failed) with the folder as it was.
 void InstallIntoFolder(const std::string& folder, const FilePlan& plan, std::string_view uninstaller,
                        const std::function<void(const PlannedFile&, const std::string&)>& progress);
 

@@ -197,9 +197,12 @@ void TFormInstall::Installation()
         for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(true);
         setStatusLine(3, "Extracting files...");
         setStatusLine(4, QString());
+        const auto* failed = dynamic_cast<const FolderUpdateError*>(&e);
+        const std::string file = failed && !failed->fileName().empty() ? folder + failed->fileName() : "";
         plainTextMessage(this, QMessageBox::Warning,
-                         "Setup could not write the files into the folder " + folder + ": " +
-                             e.code().message() +
+                         (file.empty() ? "Setup could not write the files into the folder "
+                                       : "Setup could not write the file " + file + " into the folder ") +
+                             folder + ": " + e.code().message() +
                              ".\r\n\r\nNothing was installed. Please choose another folder with Browser.");
         showPage(Panel2);
         return;

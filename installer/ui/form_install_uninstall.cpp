@@ -80,6 +80,9 @@ void TFormInstall::Uninstallation()
         return;
     showPage(Panel5);
     for (QPushButton* button : {ButNext, ButCancel}) button->setEnabled(false);
+    // A setup cut off in this folder is first finished or undone, to the
+    // version this uninstaller belongs to.
+    HealFolder(ownFolder_, true);
 
     // Shortcuts go from all three folders while the program is still there.
     const std::string program = fileNameOf(script_.ShortcutTarget);

@@ -441,15 +441,16 @@ TEST_F(Wizard, UnwritableFolderSendsTheUserBack)
     EXPECT_EQ(ends_, 0);
 }
 
-// A write that fails half way (here a folder where a file must go) leaves
-// none of the files written before it and nothing registered.
+// A write that fails half way (here a folder where a file must go) names the
+// file, and leaves none of the files written before it and nothing registered.
 TEST_F(Wizard, FailedExtractionLeavesNothingBehind)
 {
     Project p;
     p.destination = (homeFolder() / "half").string();
     fs::create_directories(homeFolder() / "half/data.bin");
-    EXPECT_EQ(refusedInstallation(p).find("Setup could not write the files into the folder " +
-                                          (homeFolder() / "half").string() + "/: "),
+    const std::string half = (homeFolder() / "half/").string();
+    EXPECT_EQ(refusedInstallation(p).find("Setup could not write the file " + half +
+                                          "data.bin into the folder " + half + ": "),
               0u);
     EXPECT_FALSE(fs::exists(homeFolder() / "half/Demo"));
     EXPECT_FALSE(fs::exists(homeFolder() / "half/Uninstall0.exe"));

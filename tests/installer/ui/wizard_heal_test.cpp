@@ -1,0 +1,175 @@
+// A setup stopped part way through putting its files in place, then the
+// wizard again: the setup run again leaves the new version whole, the
+// uninstaller in the folder leaves the folder as an uninstallation does, and
+// neither leaves a staging file.  Driven through the wizard's buttons.
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "exe_mod.h"
+#include "form_install.h"
+#include "install_files.h"
+#include "install_journal.h"
+#include "install_plan.h"
+#include "modal_driver.h"
+#include "sandbox.h"
+#include "xdg_folders.h"
+
+namespace fardel {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::vector<std::pair<std::string, std::string>>;
+using Contents = std::map<std::string, std::string>;
+
+// A small setup image as the builder makes it: the script and the file slots.
+std::string setupImage(const std::string& version, const Files& files, const std::string& destination)
+{
+    std::string image = std::string(
+        "\x7f"
+        "ELF\x02\x01\x01\x00\x00\x00program",
+        18);
+    image[kRunModeOffset] = 'A';
+    std::string script = "Project=Demo\r\nFolder=/b\r\nProduct=Demo\r\nVersion=" + version +
+                         "\r\nManuf=Acme\r\nCountFiles=" + std::to_string(files.size()) + "\r\n";
+    for (const auto& file : files) script += "/src/" + file.first + "\r\n";
+    script +=
+        "ShortCut=/src/Demo\r\nstart=0\r\ndesktop=0\r\nstartup=0\r\nIcon=\r\nImageSetup=\r\nImageSmall=\r\n";
+    script += "License=\r\nDestination=" + destination +
+              "\r\nSize=1 KB\r\nGUID={0A1B2C3D-0000-4000-8000-0000000HEAL0}\r\nFormat=\r\n";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        AppendBlock(fileNameBlock(static_cast<int>(i)), files[i].first, image);
+        AppendBlock(fileDataBlock(static_cast<int>(i)), files[i].second, image);
+    }
+    AppendBlock("ScriptFileName0", "Demo.txt", image);
+    AppendBlock("scriptFile0", script, image);
+    return image;
+}
+
+Contents folderContents(const fs::path& folder)
+{
+    Contents contents;
+    for (const auto& entry : fs::directory_iterator(folder))
+        contents[entry.path().filename().string()] =
+            fs::is_symlink(entry.path()) ? "link" : test::readFile(entry.path());
+    return contents;
+}
+
+bool hasTemporaries(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        for (TemporaryKind kind : {TemporaryKind::Staged, TemporaryKind::KeptAside, TemporaryKind::Journal})
+            if (isTemporaryName(name, kind)) return true;
+    }
+    return false;
+}
+
+const Files kV1 = {{"Demo", "#!/bin/sh\necho one\n"}, {"data.bin", "first"}};
+const Files kV2 = {{"Demo", "#!/bin/sh\necho two\n"}, {"data.bin", "second"}, {"new.txt", "only in two"}};
+constexpr std::size_t kV2Renames = 4;  // three files and the uninstaller
+
+class WizardHeal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::remove_all(homeFolder() / ".local");
+        fs::create_directory(folder_.file("tmp"));
+        ::setenv("TMPDIR", folder_.file("tmp").c_str(), 1);
+        savedEnd_ = TFormInstall::ProgramEnd();
+        TFormInstall::ProgramEnd() = [] {};
+    }
+    void TearDown() override
+    {
+        commitSeams() = {};
+        TFormInstall::ProgramEnd() = savedEnd_;
+        ExeImage.assign({});
+        SetExecutablePath({});
+        ::unsetenv("TMPDIR");
+    }
+
+    void useProgram(const fs::path& file)
+    {
+        SetExecutablePath(file);
+        ExeImage.assign({});
+    }
+    // Runs a setup through its pages to Install; the messages it showed.
+    std::vector<std::string> install(const Files& files, const std::string& version)
+    {
+        const fs::path setup = folder_.file("Demo Setup.exe");
+        test::writeFile(setup, setupImage(version, files, prod_.string()));
+        useProgram(setup);
+        TFormInstall wizard;
+        test::ModalDriver driver;
+        driver.answer(QMessageBox::Ok);
+        for (int i = 0; i < 3; ++i) wizard.ButNextClick();
+        return driver.texts();
+    }
+    // v1 installed, the user's own file beside it, then v2 stopped before rename k.
+    void stoppedUpdate(std::size_t k)
+    {
+        fs::remove_all(prod_);
+        EXPECT_TRUE(install(kV1, "1.0").empty());
+        test::writeFile(prod_ / "notes.txt", "the user's own");
+        commitSeams().beforeRename = [k](std::size_t renamed) { return renamed != k; };
+        EXPECT_EQ(install(kV2, "2.0").size(), 1u);  // the stop fails the installation
+        commitSeams() = {};
+        EXPECT_TRUE(hasTemporaries(prod_));
+    }
+
+    test::KeepCurrentFolder keep_;
+    test::TempFolder folder_;
+    fs::path prod_ = folder_.file("prod");
+    std::function<void()> savedEnd_;
+};
+
+const std::size_t kStops[] = {0, 1, 2, kV2Renames};
+
+TEST_F(WizardHeal, TheSetupAgainLeavesTheNewVersionWhole)
+{
+    for (std::size_t k : kStops) {
+        SCOPED_TRACE(k);
+        stoppedUpdate(k);
+        EXPECT_TRUE(install(kV2, "2.0").empty());
+        Contents expected(kV2.begin(), kV2.end());
+        expected["notes.txt"] = "the user's own";
+        Contents found = folderContents(prod_);
+        EXPECT_EQ(runModeOf(found[kUninstallerName]), 'U');
+        EXPECT_NE(found[kUninstallerName].find("Version=2.0"), std::string::npos);
+        found.erase(kUninstallerName);
+        EXPECT_EQ(found, expected);
+        EXPECT_FALSE(hasTemporaries(prod_));
+    }
+}
+
+// The uninstaller in the folder (v1's until the last rename, then v2's)
+// removes its version whole; only the user's file stays.
+TEST_F(WizardHeal, TheUninstallerLeavesOnlyTheUsersFiles)
+{
+    for (std::size_t k : kStops) {
+        SCOPED_TRACE(k);
+        stoppedUpdate(k);
+        const fs::path uninstaller = prod_ / kUninstallerName;
+        useProgram(uninstaller);
+        {
+            TFormInstall wizard;
+            test::ModalDriver driver;
+            for (int i = 0; i < 2; ++i) driver.answer(QMessageBox::Ok);
+            wizard.ButNextClick();
+            EXPECT_EQ(driver.texts().size(), 2u);  // the question and "Uninstall Successful."
+        }
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (fs::exists(uninstaller) || fs::exists(prod_ / "delexec.bat")) {
+            ASSERT_LT(std::chrono::steady_clock::now(), limit);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(folderContents(prod_), (Contents{{"notes.txt", "the user's own"}}));
+    }
+}
+
+}  // namespace
+}  // namespace fardel
