@@ -282,6 +282,9 @@ void FolderUpdate::commit()
         entries.push_back({static_cast<std::uint64_t>(file.inode), file.temp, keptAside.back(), file.name});
     }
     if (journalFd_ >= 0) {
+        // The staged bytes reach the disk before any name points at them, so
+        // a change finished after a power cut never shows an empty new file.
+        if (::syncfs(dir_) != 0) fail(errno, "");
         appendToJournal(journalCommitLines(entries));
         if (const int error = syncFile(journalFd_)) fail(error, journal_);
         if (const int error = syncFile(dir_)) fail(error, "");
