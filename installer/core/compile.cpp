@@ -97,6 +97,13 @@ int openChecked(const CheckedFile& c)
         ::close(fd);
         throw SourceError(error, c.listed, true);
     }
+    // A regular file: its reads may wait for the disk as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw SourceError(error, c.listed);
+    }
     return fd;
 }
 
