@@ -65,14 +65,18 @@ std::optional<std::string> checkFiles(const std::vector<std::string>& files, std
     checked.clear();
     checked.reserve(files.size());
     for (const std::string& file : files) {
-        // note: a listed link stands for the file it leads to now; that file
-        // is later opened without following a link, so a link put in its
-        // place meanwhile is refused rather than read.
-        char* resolved = ::realpath(file.c_str(), nullptr);
-        if (resolved == nullptr) return cannotOpenMessage(file, std::strerror(errno));
-        CheckedFile c{file, resolved, {}};
-        std::free(resolved);
-        if (::lstat(c.path.c_str(), &c.seen) != 0) return cannotOpenMessage(file, std::strerror(errno));
+        CheckedFile c{file, file, {}};
+        if (::lstat(file.c_str(), &c.seen) != 0) return cannotOpenMessage(file, std::strerror(errno));
+        if (S_ISLNK(c.seen.st_mode)) {
+            // note: a listed link stands for the file it leads to now; that
+            // file is later opened without following a link, so a link put
+            // in its place meanwhile is refused rather than read.
+            char* resolved = ::realpath(file.c_str(), nullptr);
+            if (resolved == nullptr) return cannotOpenMessage(file, std::strerror(errno));
+            c.path = resolved;
+            std::free(resolved);
+            if (::lstat(c.path.c_str(), &c.seen) != 0) return cannotOpenMessage(file, std::strerror(errno));
+        }
         // note: a device or a pipe could be read forever.
         if (!S_ISREG(c.seen.st_mode)) return cannotOpenMessage(file, "It is not a regular file.");
         total = c.seen.st_size > INT64_MAX - total ? INT64_MAX : total + c.seen.st_size;
@@ -97,9 +101,9 @@ int openChecked(const CheckedFile& c)
         ::close(fd);
         throw SourceError(error, c.listed, true);
     }
-    // A regular file: its reads may wait for the disk as usual.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // A regular file: its reads may wait for the disk as usual (of the flags
+    // F_SETFL changes, only O_NONBLOCK was set).
+    if (::fcntl(fd, F_SETFL, 0) != 0) {
         const int error = errno;
         ::close(fd);
         throw SourceError(error, c.listed);
