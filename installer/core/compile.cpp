@@ -58,8 +58,8 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 // Checks the listed files and adds up their sizes; the first that is not a
 // regular file gives its message instead.
-std::optional<std::string> checkFiles(const std::vector<std::string>& files, std::vector<CheckedFile>& checked,
-                                      std::int64_t& total)
+std::optional<std::string> checkFiles(const std::vector<std::string>& files,
+                                      std::vector<CheckedFile>& checked, std::int64_t& total)
 {
     total = 0;
     checked.clear();
@@ -122,7 +122,8 @@ bool readOnlyFile(const fs::path& file)
 
 std::string readOnlySetupMessage(const fs::path& setup)
 {
-    return std::string(kExeErrorMessage) + "\r\n\"" + setup.string() + "\" is read-only; it was not replaced.";
+    return std::string(kExeErrorMessage) + "\r\n\"" + setup.string() +
+           "\" is read-only; it was not replaced.";
 }
 
 std::string changedMessage(const fs::path& file)
@@ -293,8 +294,9 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
         }
         if (const auto bad = setup->firstMisreadBlock()) return misread(*bad);
     } catch (const SourceError& e) {
-        return finish(std::move(result), CompileStatus::FileError,
-                      e.changed() ? changedMessage(e.file()) : cannotOpenMessage(e.file(), e.code().message()));
+        return finish(
+            std::move(result), CompileStatus::FileError,
+            e.changed() ? changedMessage(e.file()) : cannotOpenMessage(e.file(), e.code().message()));
     } catch (const std::exception&) {
         return finish(std::move(result), CompileStatus::ExeNotWritten, kExeErrorMessage);
     }
@@ -306,7 +308,8 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
     const std::string text = writeProjectScript(project);
     for (const fs::path& target : {script, log}) {
         try {
-            if (readOnlyFile(target)) throw std::system_error(EACCES, std::generic_category(), target.string());
+            if (readOnlyFile(target))
+                throw std::system_error(EACCES, std::generic_category(), target.string());
             ReplaceFile(target, text, false);
         } catch (const std::system_error& e) {
             return finish(std::move(result), CompileStatus::FileError, fileErrorMessage(e, target));
@@ -319,7 +322,8 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
         setup->writeBlock(fileBlocks + 1, text);
         if (const auto bad = setup->firstMisreadBlock()) return misread(*bad);
         if (readOnlyFile(result.setup))
-            return finish(std::move(result), CompileStatus::ExeNotWritten, readOnlySetupMessage(result.setup));
+            return finish(std::move(result), CompileStatus::ExeNotWritten,
+                          readOnlySetupMessage(result.setup));
         setup->commit(0777);
     } catch (const std::exception&) {
         return finish(std::move(result), CompileStatus::ExeNotWritten, kExeErrorMessage);

@@ -91,7 +91,8 @@ void SetupStream::writeBlock(std::size_t index, std::string_view data)
     put(endMarker(block.upperName));
 }
 
-void SetupStream::writeFileBlock(std::size_t index, int in, std::uint64_t bytes, const std::filesystem::path& file)
+void SetupStream::writeFileBlock(std::size_t index, int in, std::uint64_t bytes,
+                                 const std::filesystem::path& file)
 {
     Block& block = blocks_[index];
     block.begin = size();
@@ -102,7 +103,8 @@ void SetupStream::writeFileBlock(std::size_t index, int in, std::uint64_t bytes,
     std::uint64_t left = bytes;
     while (left > 0) {
         if (fill_ == bufferBytes_) flush();
-        const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(bufferBytes_ - fill_, left));
+        const std::size_t room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bufferBytes_ - fill_, left));
         const ssize_t n = ::read(in, buffer_.get() + fill_, room);
         if (n < 0) {
             if (errno == EINTR) continue;

@@ -2,6 +2,9 @@
 // setup and the uninstaller share (script, pictures, ending the program).
 #include "form_install.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,9 +18,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextEdit>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <utility>

@@ -139,7 +139,8 @@ TEST_F(CompileChecked, AFileChangedAfterTheCheckIsNamedAndNothingIsWritten)
         {"replaced by another file of the same size", false, [&] { fs::rename(other, listed); }},
         {"grown", false, [&] { test::writeFile(listed, std::string(kData) + " and more"); }},
         {"cut short", false, [&] { fs::resize_file(listed, 3); }},
-        {"grown while it is packed", true, [&] { test::writeFile(listed, std::string(kData) + " and more"); }},
+        {"grown while it is packed", true,
+         [&] { test::writeFile(listed, std::string(kData) + " and more"); }},
         {"cut short while it is packed", true, [&] { fs::resize_file(listed, 3); }},
     };
     // note: the limit only matters when a device is read without end.

@@ -57,8 +57,8 @@ TEST(BuilderCompileChecked, AReadOnlySetupIsRefusedAndKept)
 
     std::vector<std::pair<BuilderDialogs::Kind, std::string>> messages;
     {
-        TFormCreating builder(nullptr,
-                              std::make_unique<OneFileDialogs>(QString::fromStdString(source.string()), messages));
+        TFormCreating builder(
+            nullptr, std::make_unique<OneFileDialogs>(QString::fromStdString(source.string()), messages));
         builder.ButInsertClick();
         builder.EditFolder->setText(QString::fromStdString(folder.path().string()));
         builder.EditIcon->setText(FARDEL_ICON);
@@ -66,10 +66,9 @@ TEST(BuilderCompileChecked, AReadOnlySetupIsRefusedAndKept)
     }
     ASSERT_EQ(messages.size(), 1u);
     if (readOnly) {
-        EXPECT_EQ(messages[0],
-                  std::make_pair(BuilderDialogs::Kind::Warning,
-                                 "Error creating exe file.\r\n\"" + setup.string() +
-                                     "\" is read-only; it was not replaced."));
+        EXPECT_EQ(messages[0], std::make_pair(BuilderDialogs::Kind::Warning,
+                                              "Error creating exe file.\r\n\"" + setup.string() +
+                                                  "\" is read-only; it was not replaced."));
         EXPECT_TRUE(test::readFile(setup) == "the setup made before");
     } else {
         EXPECT_EQ(messages[0].second, "Software compiled successful!");
