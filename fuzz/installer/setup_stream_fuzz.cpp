@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fardel::SetupStream out(setup, kNames, std::nullopt, buffer);
         out.write(head);
         out.writeBlock(0, kData[0]);
-        out.writeFileBlock(1, "/proc/self/fd/" + std::to_string(gSource));
+        if (::lseek(gSource, 0, SEEK_SET) != 0) std::abort();
+        out.writeFileBlock(1, gSource, file.size(), "listed file");
         out.writeBlock(2, kData[2]);
         out.writeBlock(3, kData[3]);
         if (out.firstMisreadBlock() !=

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -38,19 +40,98 @@ CompileResult finish(CompileResult result, CompileStatus status, std::string mes
     return result;
 }
 
-// Sizes of the listed files; the first that is not a readable regular file
-// gives its message instead.
-std::optional<std::string> sumSizes(const std::vector<std::string>& files, std::int64_t& total)
+// A listed file as the check saw it: the path it is opened by when packed
+// (its links resolved once) and what was there.
+struct CheckedFile {
+    std::string listed;
+    std::string path;
+    struct stat seen {};
+};
+
+// The same file, unchanged since `a` was taken.
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Checks the listed files and adds up their sizes; the first that is not a
+// regular file gives its message instead.
+std::optional<std::string> checkFiles(const std::vector<std::string>& files,
+                                      std::vector<CheckedFile>& checked, std::int64_t& total)
 {
     total = 0;
+    checked.clear();
+    checked.reserve(files.size());
     for (const std::string& file : files) {
-        struct stat st {};
-        if (::stat(file.c_str(), &st) != 0) return cannotOpenMessage(file, std::strerror(errno));
+        CheckedFile c{file, file, {}};
+        if (::lstat(file.c_str(), &c.seen) != 0) return cannotOpenMessage(file, std::strerror(errno));
+        if (S_ISLNK(c.seen.st_mode)) {
+            // note: a listed link stands for the file it leads to now; that
+            // file is later opened without following a link, so a link put
+            // in its place meanwhile is refused rather than read.
+            char* resolved = ::realpath(file.c_str(), nullptr);
+            if (resolved == nullptr) return cannotOpenMessage(file, std::strerror(errno));
+            c.path = resolved;
+            std::free(resolved);
+            if (::lstat(c.path.c_str(), &c.seen) != 0) return cannotOpenMessage(file, std::strerror(errno));
+        }
         // note: a device or a pipe could be read forever.
-        if (!S_ISREG(st.st_mode)) return cannotOpenMessage(file, "It is not a regular file.");
-        total += st.st_size;
+        if (!S_ISREG(c.seen.st_mode)) return cannotOpenMessage(file, "It is not a regular file.");
+        total = c.seen.st_size > INT64_MAX - total ? INT64_MAX : total + c.seen.st_size;
+        checked.push_back(std::move(c));
     }
     return std::nullopt;
+}
+
+// Opens a checked file to pack it, without waiting (a pipe put in its place
+// would wait for a writer) and without following a link, and only when it
+// is still the file the check saw.  Throws SourceError.
+int openChecked(const CheckedFile& c)
+{
+    const int fd = ::open(c.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        throw SourceError(error, c.listed, error == ELOOP);  // ELOOP: a link is there now
+    }
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || !sameFile(c.seen, now)) {
+        const int error = errno;
+        ::close(fd);
+        throw SourceError(error, c.listed, true);
+    }
+    // A regular file: its reads may wait for the disk as usual (of the flags
+    // F_SETFL changes, only O_NONBLOCK was set).
+    if (::fcntl(fd, F_SETFL, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw SourceError(error, c.listed);
+    }
+    return fd;
+}
+
+// True when `file` is a regular file this user may not write: the builder
+// refuses it as every other write of the installer does, rather than
+// replacing a read-only file.
+bool readOnlyFile(const fs::path& file)
+{
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), W_OK) != 0;
+}
+
+std::string readOnlySetupMessage(const fs::path& setup)
+{
+    return std::string(kExeErrorMessage) + "\r\n\"" + setup.string() +
+           "\" is read-only; it was not replaced.";
+}
+
+std::string changedMessage(const fs::path& file)
+{
+    return "\"" + file.string() +
+           "\" changed while it was being packed: it is no longer the file that was checked. Compile again "
+           "once it is complete." +
+           kNotCompiled;
 }
 
 }  // namespace
@@ -116,7 +197,15 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
         return finish(std::move(result), CompileStatus::ExeNotWritten,
                       std::string(kExeErrorMessage) +
                           "\r\nThe setup would replace the builder itself: " + result.setup.string());
-    if (auto message = sumSizes(project.files, result.totalSize))
+    if (readOnlyFile(result.setup))
+        return finish(std::move(result), CompileStatus::ExeNotWritten, readOnlySetupMessage(result.setup));
+    for (const fs::path& target : {script, log}) {
+        if (readOnlyFile(target))
+            return finish(std::move(result), CompileStatus::FileError,
+                          cannotOpenMessage(target, std::strerror(EACCES)));
+    }
+    std::vector<CheckedFile> checked;
+    if (auto message = checkFiles(project.files, checked, result.totalSize))
         return finish(std::move(result), CompileStatus::FileError, std::move(*message));
     if (result.totalSize > kMaxPayloadBytes)
         return finish(std::move(result), CompileStatus::TooLarge,
@@ -159,8 +248,10 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
         // No usable .ico: the setup keeps the builder's icon.
     }
 
-    // 3. The head and the files, each read once straight into the new setup
-    // beside its name; the blocks are never held in the builder's image.
+    // 3. The head and the files, each opened once and packed with exactly the
+    // bytes it was checked at, straight into the new setup beside its name;
+    // the blocks are never held in the builder's image.  So the files' total
+    // stays the one checked against kMaxPayloadBytes.
     const std::size_t fileBlocks = 2 * project.files.size();
     std::vector<std::string> names;
     names.reserve(fileBlocks + 2);
@@ -186,15 +277,26 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
     try {
         setup.emplace(result.setup, std::move(names), checksumField);
         setup->write(head);
-        for (std::size_t n = 0; n < project.files.size(); ++n) {
-            const fs::path file = project.files[n];
-            setup->writeBlock(2 * n, file.filename().string());
-            setup->writeFileBlock(2 * n + 1, file);
+        for (std::size_t n = 0; n < checked.size(); ++n) {
+            const CheckedFile& file = checked[n];
+            setup->writeBlock(2 * n, fs::path(file.listed).filename().string());
+            if (request.beforePacking) request.beforePacking(n, false);
+            const int in = openChecked(file);
+            struct Closer {
+                int fd;
+                ~Closer() { ::close(fd); }
+            } closer{in};
+            if (request.beforePacking) request.beforePacking(n, true);
+            setup->writeFileBlock(2 * n + 1, in, static_cast<std::uint64_t>(file.seen.st_size), file.listed);
+            struct stat after {};
+            if (::fstat(in, &after) != 0 || !sameFile(file.seen, after))
+                throw SourceError(errno, file.listed, true);
         }
         if (const auto bad = setup->firstMisreadBlock()) return misread(*bad);
     } catch (const SourceError& e) {
-        return finish(std::move(result), CompileStatus::FileError,
-                      cannotOpenMessage(e.file(), e.code().message()));
+        return finish(
+            std::move(result), CompileStatus::FileError,
+            e.changed() ? changedMessage(e.file()) : cannotOpenMessage(e.file(), e.code().message()));
     } catch (const std::exception&) {
         return finish(std::move(result), CompileStatus::ExeNotWritten, kExeErrorMessage);
     }
@@ -206,6 +308,8 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
     const std::string text = writeProjectScript(project);
     for (const fs::path& target : {script, log}) {
         try {
+            if (readOnlyFile(target))
+                throw std::system_error(EACCES, std::generic_category(), target.string());
             ReplaceFile(target, text, false);
         } catch (const std::system_error& e) {
             return finish(std::move(result), CompileStatus::FileError, fileErrorMessage(e, target));
@@ -217,6 +321,9 @@ CompileResult CompileSetup(const CompileRequest& request, PayloadImage& image)
         setup->writeBlock(fileBlocks, project.project + ".txt");
         setup->writeBlock(fileBlocks + 1, text);
         if (const auto bad = setup->firstMisreadBlock()) return misread(*bad);
+        if (readOnlyFile(result.setup))
+            return finish(std::move(result), CompileStatus::ExeNotWritten,
+                          readOnlySetupMessage(result.setup));
         setup->commit(0777);
     } catch (const std::exception&) {
         return finish(std::move(result), CompileStatus::ExeNotWritten, kExeErrorMessage);

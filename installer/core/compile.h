@@ -41,6 +41,10 @@ struct CompileRequest {
     // The decimal separator of the script's "Size=" line; the process's
     // numeric locale when empty.
     std::string decimalSeparator;
+    // Tests: called with a listed file's position once every file is checked,
+    // just before the file is opened to be packed (`opened` false) and once
+    // it is open, before its bytes are read (`opened` true).
+    std::function<void(std::size_t file, bool opened)> beforePacking;
 };
 
 enum class CompileStatus {
@@ -81,17 +85,22 @@ std::filesystem::path setupPathOf(const ProjectScript& project);
 //     missing script builderFolder/project.txt, a refused pattern (both
 //     kWrongFormatMessage), a line break in a value,
 //     an empty GUID that `newGuid` cannot fill, a setup path that is the
-//     running program (ExecutablePath), files above kMaxPayloadBytes or
-//     above the memory available;
+//     running program (ExecutablePath), a setup, script or script copy that
+//     is a read-only file, a listed file that is not a regular file (a
+//     listed link stands for the file it leads to), files above
+//     kMaxPayloadBytes or above the memory available;
 //  2. sets RunMode 'A' in `image` (it keeps it) and puts the icon
 //     project.icon into the setup's copy of the image as the group
 //     "MAINICON" (the builder's icon stays when it is no usable .ico);
 //  3. writes that copy, then "YourFileName"+n and "YourFile"+n for every
-//     listed file, into a new file beside the setup's name, each file read
-//     once straight into it (the blocks never enter `image`, which holds
-//     only what it held before); a file that cannot be read stops here with
-//     the platform's file error, the old script and no setup, and a file
-//     holding a marker that would cut the setup's copy short stops it too;
+//     listed file, into a new file beside the setup's name, each file opened
+//     once (without waiting, without following a link) and packed with
+//     exactly the bytes it was checked at (the blocks never enter `image`,
+//     which holds only what it held before); a file that cannot be read
+//     stops here with the platform's file error, the old script and no
+//     setup, as does a file that is no longer the one checked (replaced,
+//     shorter, longer or altered: its message names it), and a file holding
+//     a marker that would cut the setup's copy short;
 //  4. writes the new script beside the old one and renames it into place,
 //     then its copy project + "log.txt";
 //  5. adds "ScriptFileName0" (project + ".txt") and "scriptFile0", stores

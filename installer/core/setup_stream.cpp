@@ -91,28 +91,36 @@ void SetupStream::writeBlock(std::size_t index, std::string_view data)
     put(endMarker(block.upperName));
 }
 
-void SetupStream::writeFileBlock(std::size_t index, const std::filesystem::path& file)
+void SetupStream::writeFileBlock(std::size_t index, int in, std::uint64_t bytes,
+                                 const std::filesystem::path& file)
 {
-    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) throw SourceError(errno, file);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{in};
     Block& block = blocks_[index];
     block.begin = size();
     put(startMarker(block.upperName));
     block.dataBegin = size();
-    // Straight into the buffer; the file may still grow or shrink meanwhile.
-    for (;;) {
+    // Straight into the buffer, never more than was checked: a file that
+    // grows meanwhile (or a device that never ends) adds nothing.
+    std::uint64_t left = bytes;
+    while (left > 0) {
         if (fill_ == bufferBytes_) flush();
-        const ssize_t n = ::read(in, buffer_.get() + fill_, bufferBytes_ - fill_);
+        const std::size_t room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bufferBytes_ - fill_, left));
+        const ssize_t n = ::read(in, buffer_.get() + fill_, room);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw SourceError(errno, file);
         }
-        if (n == 0) break;
+        if (n == 0) throw SourceError(ENODATA, file, true);  // shorter than checked
         fill_ += static_cast<std::size_t>(n);
+        left -= static_cast<std::uint64_t>(n);
+    }
+    for (;;) {
+        char more;
+        const ssize_t n = ::read(in, &more, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw SourceError(errno, file);
+        if (n > 0) throw SourceError(EFBIG, file, true);  // longer than checked
+        break;
     }
     block.endAt = size();
     put(endMarker(block.upperName));

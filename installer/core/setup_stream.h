@@ -25,17 +25,22 @@
 
 namespace fardel {
 
-// A listed file that could not be read (writing errors are plain std::system_error).
+// A listed file that could not be read, or that is no longer the file that
+// was checked (writing errors are plain std::system_error).
 class SourceError : public std::system_error {
 public:
-    SourceError(int error, const std::filesystem::path& file)
-        : std::system_error(error, std::generic_category(), file.string()), file_(file)
+    SourceError(int error, const std::filesystem::path& file, bool changed = false)
+        : std::system_error(error, std::generic_category(), file.string()), file_(file), changed_(changed)
     {
     }
     const std::filesystem::path& file() const { return file_; }
+    // True when the file ended sooner or went on longer than the size it was
+    // checked at (or its caller found it replaced or altered).
+    bool changed() const { return changed_; }
 
 private:
     std::filesystem::path file_;
+    bool changed_ = false;
 };
 
 class SetupStream {
@@ -63,9 +68,11 @@ public:
     void write(std::string_view bytes);
     // Block `index` with `data`.
     void writeBlock(std::size_t index, std::string_view data);
-    // Block `index` with the whole file as its data, read straight into the
-    // buffer.  Throws SourceError when the file cannot be read.
-    void writeFileBlock(std::size_t index, const std::filesystem::path& file);
+    // Block `index` with exactly `bytes` bytes read from `in` (open for
+    // reading, at the data's first byte) straight into the buffer; a further
+    // read must then find the end.  Throws SourceError naming `file` when it
+    // cannot be read, with changed() when it ends sooner or goes on longer.
+    void writeFileBlock(std::size_t index, int in, std::uint64_t bytes, const std::filesystem::path& file);
 
     // The first block, in order, among those written so far, that would not
     // read back from where it was put given the bytes written so far (more

@@ -2,6 +2,9 @@
 // setup and the uninstaller share (script, pictures, ending the program).
 #include "form_install.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,7 +18,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextEdit>
+
 #include <filesystem>
+#include <utility>
 
 #include "exe_mod.h"
 #include "form_creating.h"
@@ -122,7 +127,10 @@ TFormInstall::TFormInstall(QWidget* parent) : QWidget(parent)
     FormCreate();
 }
 
-TFormInstall::~TFormInstall() = default;
+TFormInstall::~TFormInstall()
+{
+    removeTempCopy();
+}
 
 void TFormInstall::buildPages()
 {
@@ -248,11 +256,19 @@ bool TFormInstall::readScript(bool setupMode)
     }
     // The script copy goes to the temporary folder, as a new file only this
     // user can read; a link or another user's file at that name stays as it is.
+    // It is removed again when the program is done with it.
     const auto packed = packedScript(ExeImage);
     try {
-        writeTempCopy(std::filesystem::temp_directory_path() / packed->fileName, packed->text);
+        const std::filesystem::path copy = std::filesystem::temp_directory_path() / packed->fileName;
+        writeTempCopy(copy, packed->text);
+        // note: what the name holds now is the file just made (nobody else
+        // may replace this user's file in a shared temporary folder); it is
+        // remembered so that only that very file is ever removed.
+        struct stat made {};
+        if (::lstat(copy.c_str(), &made) == 0 && S_ISREG(made.st_mode) && made.st_uid == ::geteuid())
+            tempCopy_ = TempCopy{copy, made.st_dev, made.st_ino};
     } catch (const std::exception&) {
-        // The copy is only left for reference; the script is read from the payload.
+        // The copy is only for reference; the script is read from the payload.
     }
     script_ = *ReadSetupScript(packed->text, !setupMode).script;
     // The values the builder window shares with this one.
@@ -275,7 +291,25 @@ void TFormInstall::endProgram()
     if (ending_) return;
     ending_ = true;
     hide();
+    removeTempCopy();
     ProgramEnd()();
+}
+
+void TFormInstall::removeTempCopy()
+{
+    if (!tempCopy_) return;
+    const TempCopy copy = *std::exchange(tempCopy_, std::nullopt);
+    const int dir = ::open(copy.path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    // note: looked at and removed through the folder, never through a link;
+    // a file put at the name since (another run's copy, a link, another
+    // user's file) is not ours and stays.
+    const std::string name = copy.path.filename().string();
+    struct stat now {};
+    if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode) &&
+        now.st_uid == ::geteuid() && now.st_dev == copy.device && now.st_ino == copy.inode)
+        ::unlinkat(dir, name.c_str(), 0);
+    ::close(dir);
 }
 
 void TFormInstall::closeEvent(QCloseEvent* event)

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,9 @@ private:
     void buildPages();
     void showPage(QWidget* page);
     void endProgram();
+    // Removes the script's copy in the temporary folder when the file at its
+    // name is still the one this run made.
+    void removeTempCopy();
 
     // Reads the payload's script; false (after the message) when the payload
     // is damaged, so nothing is shown and nothing written.
@@ -104,6 +110,12 @@ private:
     bool uninstallMode_ = false;
     bool ending_ = false;
     std::unique_ptr<FileLock> selfLock_;
+    // The script's copy in the temporary folder as this run made it.
+    struct TempCopy {
+        std::filesystem::path path;
+        std::uint64_t device = 0, inode = 0;
+    };
+    std::optional<TempCopy> tempCopy_;
 };
 
 }  // namespace fardel

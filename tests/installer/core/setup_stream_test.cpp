@@ -2,7 +2,9 @@
 // bytes and checksum as the whole image built in memory, and the same
 // verdict on stray markers as a lookup by the first-occurrence rule, however
 // the buffer's edges cut the markers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -80,7 +82,10 @@ TEST(SetupStream, WritesTheImageAndFindsEveryHidingMarkerAtAnyBufferSize)
             SetupStream out(setup, kNames, 4, buffer);
             out.write(head);
             out.writeBlock(0, "file0");
-            out.writeFileBlock(1, file);
+            const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(in, 0);
+            out.writeFileBlock(1, in, c.file.size(), file);
+            ::close(in);
             out.writeBlock(2, "b.txt");
             out.writeBlock(3, "second");
             EXPECT_EQ(out.firstMisreadBlock(), filesVerdict);
@@ -92,26 +97,40 @@ TEST(SetupStream, WritesTheImageAndFindsEveryHidingMarkerAtAnyBufferSize)
     }
 }
 
-// A write that cannot finish leaves no file behind, and an unreadable
-// source names itself.
+// A write that cannot finish leaves no file behind, and a source that cannot
+// be read, or does not hold exactly the bytes it was checked at, names itself.
 TEST(SetupStream, UncommittedOrFailedWritesLeaveNothing)
 {
     test::TempFolder folder;
-    {
-        SetupStream out(folder.file("Demo.exe"), kNames, std::nullopt);
-        out.write("head");
-        EXPECT_THROW(
-            {
-                try {
-                    out.writeFileBlock(1, folder.file("missing"));
-                } catch (const SourceError& e) {
-                    EXPECT_EQ(e.file(), folder.file("missing"));
-                    throw;
-                }
-            },
-            SourceError);
+    const fs::path source = folder.write("source", "12345");
+    struct Case {
+        const char* name;
+        int flags;
+        std::uint64_t bytes;
+        bool changed;
+    } cases[] = {
+        {"not open for reading", O_WRONLY, 5, false},
+        {"shorter than checked", O_RDONLY, 6, true},
+        {"longer than checked", O_RDONLY, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            SetupStream out(folder.file("Demo.exe"), kNames, std::nullopt, 2);
+            out.write("head");
+            const int in = ::open(source.c_str(), c.flags | O_CLOEXEC);
+            ASSERT_GE(in, 0);
+            try {
+                out.writeFileBlock(1, in, c.bytes, "listed");
+                ADD_FAILURE() << "no error";
+            } catch (const SourceError& e) {
+                EXPECT_EQ(e.file(), "listed");
+                EXPECT_EQ(e.changed(), c.changed);
+            }
+            ::close(in);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
     }
-    EXPECT_TRUE(fs::is_empty(folder.path()));
     EXPECT_THROW(SetupStream(folder.file("no/such/folder/Demo.exe"), kNames, std::nullopt),
                  std::system_error);
 }

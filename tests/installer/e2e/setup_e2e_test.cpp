@@ -152,8 +152,11 @@ TEST_F(SetupEndToEnd, InstallRunAndUninstallTheModeller)
         EXPECT_EQ(wizard.ProgressBar1->maximum(), static_cast<int>(kFiles.size()));
         EXPECT_EQ(wizard.ProgressBar1->value(), static_cast<int>(kFiles.size()));
         ASSERT_TRUE(wizard.CheckExecute->isChecked());
+        EXPECT_TRUE(fs::exists(fs::temp_directory_path() / "Tavro3D.txt"));  // while the setup runs
         wizard.ButNext->click();  // Finish: starts the installed modeller
         EXPECT_EQ(ends_, 1);
+        // The setup's copy of the script goes with its end.
+        EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "Tavro3D.txt"));
     }
 
     // Every file byte for byte, the uninstaller, the entry, the file type, the shortcuts.
@@ -229,6 +232,7 @@ TEST_F(SetupEndToEnd, InstallRunAndUninstallTheModeller)
         test::ModalDriver driver;
         TFormInstall wizard;
         EXPECT_EQ(wizard.windowTitle(), "Uninstall - Tavro3D 4.0");
+        EXPECT_TRUE(fs::exists(fs::temp_directory_path() / "Tavro3D.txt"));
         driver.answer(QMessageBox::Ok);
         driver.answer(QMessageBox::Ok);
         wizard.ButNext->click();
@@ -246,10 +250,10 @@ TEST_F(SetupEndToEnd, InstallRunAndUninstallTheModeller)
     for (const fs::path& entry : entries) EXPECT_FALSE(fs::exists(entry)) << entry;
     EXPECT_EQ(uninstallValue("DisplayName"), "");
     EXPECT_FALSE(RegistryHive::load(RootKey::LocalMachine).hasKey(std::string(kUninstallKey) + "\\" + kGuid));
-    // What stays by design: the file-type keys and the script copy in the
-    // temporary folder.
+    // What stays by design: the file-type keys.  The uninstaller's copy of
+    // the script in the temporary folder is gone with it.
     EXPECT_EQ(RegistryHive::load(RootKey::ClassesRoot).readString(".rvx", ""), "FileTavro3D");
-    EXPECT_TRUE(fs::exists(fs::temp_directory_path() / "Tavro3D.txt"));
+    EXPECT_TRUE(fs::is_empty(fs::temp_directory_path()));
 }
 
 // A folder the user cannot write: the message names it, nothing is

@@ -297,7 +297,11 @@ TEST_F(Wizard, TheScriptCopyNeverTakesAnotherUsersName)
         EXPECT_EQ(test::readFile(copy).substr(0, 14), "Project=Demo\r\n");
         EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write);
+        // Another run's copy put there meanwhile is not this run's to remove.
+        const fs::path another = folder_.write("another", "another run's copy");
+        fs::rename(another, copy);
     }
+    EXPECT_EQ(test::readFile(copy), "another run's copy");
     fs::remove(copy);
     test::plantLink(victim, copy);
     {
@@ -307,13 +311,19 @@ TEST_F(Wizard, TheScriptCopyNeverTakesAnotherUsersName)
         EXPECT_TRUE(fs::is_symlink(copy));
         EXPECT_EQ(test::readFile(victim), "not yours");
     }
+    // The setup's end removes neither the link nor what it leads to.
+    EXPECT_TRUE(fs::is_symlink(copy));
+    EXPECT_EQ(test::readFile(victim), "not yours");
     if (::geteuid() == 0) {
         fs::remove(copy);
         test::writeFile(copy, "theirs");
         test::giveToPlanter(copy);
-        SCOPED_TRACE("another user's file at the name");
-        TFormInstall wizard;
-        EXPECT_EQ(wizard.windowTitle(), "Setup - Demo 1.0");
+        {
+            SCOPED_TRACE("another user's file at the name");
+            TFormInstall wizard;
+            EXPECT_EQ(wizard.windowTitle(), "Setup - Demo 1.0");
+            EXPECT_EQ(test::readFile(copy), "theirs");
+        }
         EXPECT_EQ(test::readFile(copy), "theirs");
     }
 }
@@ -347,9 +357,11 @@ TEST_F(Wizard, InstallsRegistersAndUninstalls)
         EXPECT_EQ(wizard.ProgressBar1->value(), 3);
         EXPECT_EQ(boxText(wizard.RichEditInstall1),
                   "\n\n\n         Installation completed.\n" + installed.string() + "/data.bin");
+        EXPECT_TRUE(fs::exists(fs::temp_directory_path() / "Demo.txt"));
         wizard.CheckExecute->setChecked(false);
         wizard.ButNextClick();  // Finish, nothing started
         EXPECT_EQ(ends_, 1);
+        EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "Demo.txt"));
     }
     EXPECT_EQ(test::readFile(installed / "Demo"), "#!/bin/sh\nexit 0\n");
     EXPECT_EQ(test::readFile(installed / "data.bin"), "\0\1\2"s);
@@ -375,7 +387,8 @@ TEST_F(Wizard, InstallsRegistersAndUninstalls)
         std::string::npos);
     EXPECT_TRUE(fs::exists(xdgDesktopFolder() / "Demo.desktop"));
     EXPECT_FALSE(fs::exists(xdgConfigHome() / "autostart/Demo.desktop"));  // "startup=0"
-    EXPECT_TRUE(fs::exists(fs::temp_directory_path() / "Demo.txt"));
+    // The setup's copy of the script went with its end.
+    EXPECT_TRUE(fs::is_empty(fs::temp_directory_path()));
 
     // The uninstaller removes shortcuts (also those never made), the listed
     // files, reports the zero-byte one, and removes its entry.
@@ -405,6 +418,7 @@ TEST_F(Wizard, InstallsRegistersAndUninstalls)
                       "This program will uninstall Setup Demo from your hard drive.\r\nClick OK to continue.",
                       (installed / "empty.txt").string() + " not deleted.", "Uninstall Successful."}));
         EXPECT_EQ(ends_, 2);
+        EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "Demo.txt"));
         EXPECT_FALSE(fs::exists(installed / "Demo"));
         EXPECT_FALSE(fs::exists(installed / "data.bin"));
         EXPECT_TRUE(fs::exists(installed / "Uninstall0.exe"));  // until the uninstaller has ended
@@ -419,9 +433,9 @@ TEST_F(Wizard, InstallsRegistersAndUninstalls)
          {menuEntry, xdgDesktopFolder() / "Demo.desktop", xdgConfigHome() / "autostart/Demo.desktop"})
         EXPECT_FALSE(fs::exists(entry)) << entry;
     EXPECT_FALSE(uninstallValue(kGuid, "DisplayName"));
-    // What stays, as designed: the file type and the script copy.
+    // What stays, as designed: the file type; the uninstaller's script copy went with it.
     EXPECT_EQ(RegistryHive::load(RootKey::ClassesRoot).readString(".dmo", ""), "FileDemo");
-    EXPECT_TRUE(fs::exists(fs::temp_directory_path() / "Demo.txt"));
+    EXPECT_TRUE(fs::is_empty(fs::temp_directory_path()));
 }
 
 // A folder that cannot be written: the message names it, nothing is
