@@ -15,6 +15,7 @@
 #include "main_window.h"
 #include "paint_window_fixture.h"
 #include "status_bar.h"
+#include "status_bar_watch.h"
 #include "status_bar_widget.h"
 #include "temp_dir.h"
 
@@ -46,23 +47,14 @@ protected:
 // mesh's triangles and vertices until the mouse next moved over the view.
 TEST_F(ElementCommands, GeosphereShowsTheNewCountsAtOnce)
 {
-    std::array<std::string, 2> shown;  // what the bar last painted in panels 0 and 1
-    const auto draw = form.StatusBar1->onDrawPanel;
-    form.StatusBar1->onDrawPanel = [&](QPainter& p, int panel, const QRect& r) {
-        draw(p, panel, r);
-        if (panel < 2) shown[size_t(panel)] = StatusPanelText(scene, panel, 0);
-    };
-    auto showing = [&] {
-        return shown[0] == StatusPanelText(scene, 0, 0) && shown[1] == StatusPanelText(scene, 1, 0);
-    };
-    form.StatusBar1->update();
-    ASSERT_TRUE(QTest::qWaitFor(showing, 60000));
+    test::StatusBarWatch bar(form, scene);
+    const auto& shown = bar.shown;
     const std::string before = shown[1];
 
     form.SpinFreq->setValue(3);
     form.ButGeo->click();
     ASSERT_NE(StatusPanelText(scene, 1, 0), before);
-    EXPECT_TRUE(QTest::qWaitFor(showing, 10000)) << shown[0] << ", " << shown[1];
+    EXPECT_TRUE(bar.showsTheScene(10000)) << shown[0] << ", " << shown[1];
 }
 
 // Answers the next colour dialog as soon as it is shown: notes the colour

@@ -29,21 +29,6 @@ protected:
         ASSERT_EQ(scene.live(0).load, 0);
     }
 
-    // "Add Geosphere", "Add", and the two clicks that place the new sphere
-    // near the upper right corner of the 3D view.
-    void addPlaced()
-    {
-        form.ButAdd->click();
-        form.SpeedAdd->click();
-        ASSERT_TRUE(scene.PositionMode);
-        const QPoint at(form.PanelCentro->width() * 4 / 5, form.PanelCentro->height() / 5);
-        for (const QPoint p : {at, at + QPoint(5, 5)}) {
-            QTest::mouseMove(form.PanelCentro, p);
-            QTest::mouseClick(form.PanelCentro, Qt::LeftButton, {}, p);
-        }
-        ASSERT_FALSE(scene.PositionMode);
-    }
-
     test::TempDir work;
 };
 

@@ -17,13 +17,14 @@
 
 #include "bmp_codec.h"
 #include "elements.h"
+#include "file_dialog_answer.h"
 #include "float_spin_edit.h"
 #include "gl_panel.h"
 #include "height_map.h"
 #include "main_window.h"
 #include "status_bar.h"
+#include "status_bar_watch.h"
 #include "status_bar_widget.h"
-#include "file_dialog_answer.h"
 #include "temp_dir.h"
 #include "undo_levels.h"
 
@@ -176,15 +177,13 @@ TEST_F(ElementsWindow, AddPlaceColourSaveAndOpenAgain)
     // Save, then open the file again.
     const Scene saved = scene;
     const fs::path file = files.path() / "scene.rvx";
-    answerNextDialog<QFileDialog>([file](QFileDialog* d) {
-        test::acceptFileDialog(d, QString::fromStdString(file.string()));
-    });
+    answerNextDialog<QFileDialog>(
+        [file](QFileDialog* d) { test::acceptFileDialog(d, QString::fromStdString(file.string())); });
     form.A1->trigger();
     ASSERT_TRUE(fs::exists(file));
     scene.SelIndex = 0;
-    answerNextDialog<QFileDialog>([file](QFileDialog* d) {
-        test::acceptFileDialog(d, QString::fromStdString(file.string()));
-    });
+    answerNextDialog<QFileDialog>(
+        [file](QFileDialog* d) { test::acceptFileDialog(d, QString::fromStdString(file.string())); });
     form.Abrir1->trigger();
     EXPECT_TRUE(services.messages.empty());
     ASSERT_EQ(scene.LastElement, 2);
@@ -299,17 +298,8 @@ TEST_F(ElementsWindow, DeleteShowsTheNewCountsAtOnce)
 {
     add(1.0f, 2);
     EndPlacement(scene);
-    std::array<std::string, 2> shown;  // what the bar last painted in panels 0 and 1
-    const auto draw = form.StatusBar1->onDrawPanel;
-    form.StatusBar1->onDrawPanel = [&](QPainter& p, int panel, const QRect& r) {
-        draw(p, panel, r);
-        if (panel < 2) shown[size_t(panel)] = StatusPanelText(scene, panel, 0);
-    };
-    auto showing = [&] {
-        return shown[0] == StatusPanelText(scene, 0, 0) && shown[1] == StatusPanelText(scene, 1, 0);
-    };
-    form.StatusBar1->update();
-    ASSERT_TRUE(QTest::qWaitFor(showing, 60000));
+    test::StatusBarWatch bar(form, scene);
+    const auto& shown = bar.shown;
     const std::string before = shown[0];
 
     form.SpeedEditar->click();
@@ -317,7 +307,7 @@ TEST_F(ElementsWindow, DeleteShowsTheNewCountsAtOnce)
     form.SpeedDeletar->click();
     ASSERT_EQ(scene.LastElement, 0);
     ASSERT_NE(StatusPanelText(scene, 0, 0), before);
-    EXPECT_TRUE(QTest::qWaitFor(showing, 10000)) << shown[0] << ", " << shown[1];
+    EXPECT_TRUE(bar.showsTheScene(10000)) << shown[0] << ", " << shown[1];
 }
 
 // A level typed beyond the field's range is held to it (the core caps it too).
@@ -437,9 +427,8 @@ TEST_F(HeightMapWindow, UnreadablePictureLeavesTheSliderUsable)
 TEST_F(HeightMapWindow, ImportShowsThePictureAndMarksTheTextureSource)
 {
     const fs::path picture = files.write("import.bmp", plainBmp(0, 0, 255));
-    answerNextDialog<QFileDialog>([picture](QFileDialog* d) {
-        test::acceptFileDialog(d, QString::fromStdString(picture.string()));
-    });
+    answerNextDialog<QFileDialog>(
+        [picture](QFileDialog* d) { test::acceptFileDialog(d, QString::fromStdString(picture.string())); });
     form.SpeedImportPict->click();
     EXPECT_EQ(form.OpenPictureDialog1.FileName.toStdString(), picture.string());
     EXPECT_EQ(scene.TextureFileName, picture.string());

@@ -19,21 +19,6 @@ class PaintKept : public PaintWindow {
 protected:
     PaintKept() { form.setWorkFolder(work.path().string()); }
 
-    // "Add Geosphere", "Add", and the two clicks that place the new sphere
-    // near the upper right corner of the 3D view.
-    void addPlaced()
-    {
-        form.ButAdd->click();
-        form.SpeedAdd->click();
-        ASSERT_TRUE(scene.PositionMode);
-        const QPoint at(form.PanelCentro->width() * 4 / 5, form.PanelCentro->height() / 5);
-        for (const QPoint p : {at, at + QPoint(5, 5)}) {
-            QTest::mouseMove(form.PanelCentro, p);
-            QTest::mouseClick(form.PanelCentro, Qt::LeftButton, {}, p);
-        }
-        ASSERT_FALSE(scene.PositionMode);
-    }
-
     // The pointer comes to a control straight from the 3D view: the view's
     // own mouse move made its context current.
     void fromTheView()

@@ -26,12 +26,12 @@
 #include <set>
 
 #include "bmp_codec.h"
+#include "file_dialog_answer.h"
 #include "gl_headers.h"
 #include "gl_panel.h"
 #include "main_window.h"
 #include "mesh_utils.h"
 #include "radio_group.h"
-#include "file_dialog_answer.h"
 #include "temp_dir.h"
 #include "texture_layout.h"
 #include "ui_services.h"
@@ -121,6 +121,21 @@ protected:
         w = form.PanelCentroTex->pixelWidth();
         h = form.PanelCentroTex->pixelHeight();
     }
+    // "Add Geosphere", "Add", and the two clicks that place the new sphere
+    // near the upper right corner of the 3D view.
+    void addPlaced()
+    {
+        form.ButAdd->click();
+        form.SpeedAdd->click();
+        ASSERT_TRUE(scene.PositionMode);
+        const QPoint at(form.PanelCentro->width() * 4 / 5, form.PanelCentro->height() / 5);
+        for (const QPoint p : {at, at + QPoint(5, 5)}) {
+            QTest::mouseMove(form.PanelCentro, p);
+            QTest::mouseClick(form.PanelCentro, Qt::LeftButton, {}, p);
+        }
+        ASSERT_FALSE(scene.PositionMode);
+    }
+
     AByte& buffer(int element = 0) { return scene.TexturePixels[size_t(element)][0]; }
     Rgb texel(int x, int y, int element = 0)
     {
