@@ -1,0 +1,137 @@
+#include "store_intruder.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "sandbox.h"
+
+namespace fardel::test {
+namespace {
+
+// note: the guard that keeps a test from hanging on the code it tests.
+constexpr unsigned kHelperLifetimeSeconds = 60;
+
+void endProcess(pid_t pid)
+{
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+LockHolder::LockHolder(const std::filesystem::path& file, bool otherUser)
+{
+    int report[2];
+    if (::pipe(report) != 0) throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        ::close(report[0]);
+        ::alarm(kHelperLifetimeSeconds);
+        if (otherUser && ::geteuid() == 0) {
+            const passwd* other = ::getpwnam("cloudsdk");
+            const uid_t uid = other != nullptr ? other->pw_uid : 65534;
+            const gid_t gid = other != nullptr ? other->pw_gid : 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+        }
+        std::string answer = "H";
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_SH | LOCK_NB) != 0) answer = std::string("E") + std::strerror(errno);
+        (void)!::write(report[1], answer.data(), answer.size());
+        ::close(report[1]);
+        if (answer != "H") ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(report[1]);
+    std::string answer;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::read(report[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(report[0]);
+    holds_ = answer == "H";
+    if (!holds_) refusal_ = answer.empty() ? "the holder ended" : answer.substr(1);
+}
+
+LockHolder::~LockHolder()
+{
+    endProcess(pid_);
+}
+
+bool LockHolder::stillThere() const
+{
+    int status = 0;
+    return ::waitpid(pid_, &status, WNOHANG) == 0;
+}
+
+PipeBreaker::PipeBreaker(const std::filesystem::path& fifo)
+{
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        ::sleep(kHelperLifetimeSeconds);
+        // Every later open of the pipe is let go too, until the test ends this.
+        for (;;) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            ::usleep(10000);
+        }
+    }
+}
+
+PipeBreaker::~PipeBreaker()
+{
+    endProcess(pid_);
+}
+
+std::string plant(Plant kind, const std::filesystem::path& at, const std::filesystem::path& victim)
+{
+    switch (kind) {
+        case Plant::Pipe:
+            if (::mkfifo(at.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+            return "a named pipe";
+        case Plant::Folder:
+            std::filesystem::create_directory(at);
+            return "a folder";
+        case Plant::LinkToZero:
+            std::filesystem::create_symlink("/dev/zero", at);
+            return "a link";
+        case Plant::LinkToFile:
+            std::filesystem::create_symlink(victim, at);
+            return "a link";
+    }
+    return {};
+}
+
+HomeOpenToOthers::HomeOpenToOthers()
+{
+    const auto home = std::filesystem::path(::getenv("HOME"));
+    saved_ = std::filesystem::status(home).permissions();
+    std::filesystem::permissions(home,
+                                 std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
+                                 std::filesystem::perm_options::add);
+}
+
+HomeOpenToOthers::~HomeOpenToOthers()
+{
+    std::error_code ec;
+    std::filesystem::permissions(std::filesystem::path(::getenv("HOME")), saved_, ec);
+}
+
+}  // namespace fardel::test
