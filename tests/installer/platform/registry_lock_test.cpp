@@ -9,7 +9,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <memory>
 
 #include "registry_store.h"
 #include "sandbox.h"
@@ -157,11 +156,9 @@ TEST_F(RegistryStoreLock, PlantedNamesAreRefusedAtOnce)
                 fs::create_directories(registryFolder());
                 const std::string word = test::plant(kind, at, victim);
                 const fs::file_status before = fs::symlink_status(at);
-                std::unique_ptr<test::PipeBreaker> breaker;
-                if (kind == test::Plant::Pipe) breaker = std::make_unique<test::PipeBreaker>(at);
                 int status = 0;
                 const std::string answer = registerInChild(status);
-                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
                     << "the registration hung or crashed (status " << status << ")";
                 EXPECT_EQ(answer, "0" + at.string() + " is " + word +
                                       ", not a file of this user's registry store; it was left alone");

@@ -82,22 +82,40 @@ bool LockHolder::stillThere() const
 
 PipeBreaker::PipeBreaker(const std::filesystem::path& fifo)
 {
+    int report[2];
+    if (::pipe(report) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        ::close(report[0]);
         ::sleep(kHelperLifetimeSeconds);
         // Every later open of the pipe is let go too, until the test ends this.
         for (;;) {
+            // note: opening the writing end without blocking succeeds only
+            // when a reader waits on the pipe.
             const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0) {
+                (void)!::write(report[1], "R", 1);
+                ::close(fd);
+            }
             ::usleep(10000);
         }
     }
+    ::close(report[1]);
+    report_ = report[0];
+    ::fcntl(report_, F_SETFL, O_NONBLOCK);
 }
 
 PipeBreaker::~PipeBreaker()
 {
     endProcess(pid_);
+    ::close(report_);
+}
+
+bool PipeBreaker::releasedAReader() const
+{
+    char byte = 0;
+    return ::read(report_, &byte, 1) == 1;
 }
 
 std::string plant(Plant kind, const std::filesystem::path& at, const std::filesystem::path& victim)

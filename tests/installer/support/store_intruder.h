@@ -45,8 +45,12 @@ public:
     PipeBreaker(const PipeBreaker&) = delete;
     PipeBreaker& operator=(const PipeBreaker&) = delete;
 
+    // Whether a reader waited on the pipe until this let it go.
+    bool releasedAReader() const;
+
 private:
     pid_t pid_ = -1;
+    int report_ = -1;
 };
 
 // What can be planted at a name of the store instead of its file.

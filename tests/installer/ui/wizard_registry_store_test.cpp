@@ -242,6 +242,7 @@ TEST_F(WizardRegistryStore, PlantedStoreFilesAreNamedInAMessage)
         }
         EXPECT_EQ(fs::symlink_status(at).type(), planted);
         EXPECT_EQ(test::readFile(victim), "REGEDIT4\r\n\r\n; not the store\r\n");
+        if (breaker) EXPECT_FALSE(breaker->releasedAReader()) << "a program waited on the pipe";
     }
 }
 
