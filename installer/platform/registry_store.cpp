@@ -147,8 +147,26 @@ struct stat checkOwnFile(int fd, const std::filesystem::path& file)
     return st;
 }
 
-// How long a read-change-write waits for another program's one to end.
+// How long a read-change-write waits for the lock while the store does not
+// change: a holder that writes nothing for that long is stuck or hostile.
 constexpr auto kLockWait = std::chrono::seconds(5);
+
+// What tells that the hive file changed: each write puts a new file there.
+struct HiveMark {
+    ino_t inode = 0;
+    timespec changed{};
+    bool operator==(const HiveMark& o) const
+    {
+        return inode == o.inode && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+HiveMark hiveMark(RootKey root)
+{
+    struct stat st {};
+    if (::lstat(hiveFile(root).c_str(), &st) != 0) return {};
+    return {st.st_ino, st.st_ctim};
+}
 
 // The lock of one root key's file, held for a whole read-change-write.
 class StoreLock {
@@ -172,8 +190,11 @@ public:
         // A lock file made readable to others by an earlier version.
         if ((st.st_mode & 077) != 0) (void)::fchmod(fd_, 0600);
         // note: another program (or a user who opened the file while it was
-        // readable) may hold the lock for ever: the wait has an end.
-        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        // readable) may hold the lock for ever: the wait ends when the store
+        // has not changed for kLockWait.  Programs that keep writing it (only
+        // this user can) are waited for, however many take their turn first.
+        auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        HiveMark mark = hiveMark(root);
         auto pause = std::chrono::milliseconds(1);
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR) continue;
@@ -182,13 +203,17 @@ public:
                 ::close(fd_);
                 throw RegistryError(file.string() + ": " + reason);
             }
+            if (const HiveMark now = hiveMark(root); !(now == mark)) {
+                mark = now;
+                deadline = std::chrono::steady_clock::now() + kLockWait;
+            }
             if (std::chrono::steady_clock::now() >= deadline) {
                 ::close(fd_);
                 throw RegistryError("the registry store is busy (another program holds its lock file " +
                                     file.string() + ")");
             }
             std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, std::chrono::milliseconds(20));
+            pause = std::min(pause * 2, std::chrono::milliseconds(10));
         }
     }
     ~StoreLock() { ::close(fd_); }
