@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,13 @@ void endProcess(pid_t pid)
 
 LockHolder::LockHolder(const std::filesystem::path& file, bool otherUser)
 {
+    // note: the child of a program with threads may only make plain system
+    // calls: everything it needs is looked up here.
+    const passwd* other = ::getpwnam("cloudsdk");
+    const uid_t uid = other != nullptr ? other->pw_uid : 65534;
+    const gid_t gid = other != nullptr ? other->pw_gid : 65534;
+    const bool becomeOther = otherUser && ::geteuid() == 0;
+    const std::string name = file.string();
     int report[2];
     if (::pipe(report) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
@@ -41,32 +49,25 @@ LockHolder::LockHolder(const std::filesystem::path& file, bool otherUser)
     if (pid_ == 0) {
         ::close(report[0]);
         ::alarm(kHelperLifetimeSeconds);
-        if (otherUser && ::geteuid() == 0) {
-            const passwd* other = ::getpwnam("cloudsdk");
-            const uid_t uid = other != nullptr ? other->pw_uid : 65534;
-            const gid_t gid = other != nullptr ? other->pw_gid : 65534;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(2);
-        }
-        std::string answer = "H";
-        const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 || ::flock(fd, LOCK_SH | LOCK_NB) != 0) answer = std::string("E") + std::strerror(errno);
-        (void)!::write(report[1], answer.data(), answer.size());
+        int error = 0;
+        if (becomeOther && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+            error = errno;
+        const int fd = error != 0 ? -1 : ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (error == 0 && (fd < 0 || ::flock(fd, LOCK_SH | LOCK_NB) != 0)) error = errno;
+        (void)!::write(report[1], &error, sizeof error);
         ::close(report[1]);
-        if (answer != "H") ::_exit(1);
+        if (error != 0) ::_exit(1);
         for (;;) ::pause();
     }
     ::close(report[1]);
-    std::string answer;
-    char buffer[256];
-    for (;;) {
-        const ssize_t n = ::read(report[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        answer.append(buffer, static_cast<std::size_t>(n));
+    int error = -1;
+    ssize_t n;
+    while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
     }
     ::close(report[0]);
-    holds_ = answer == "H";
-    if (!holds_) refusal_ = answer.empty() ? "the holder ended" : answer.substr(1);
+    holds_ = n == static_cast<ssize_t>(sizeof error) && error == 0;
+    if (!holds_)
+        refusal_ = n == static_cast<ssize_t>(sizeof error) ? std::strerror(error) : "the holder ended";
 }
 
 LockHolder::~LockHolder()
@@ -98,7 +99,8 @@ PipeBreaker::PipeBreaker(const std::filesystem::path& fifo)
                 (void)!::write(report[1], "R", 1);
                 ::close(fd);
             }
-            ::usleep(10000);
+            const timespec pause{0, 10'000'000};
+            ::nanosleep(&pause, nullptr);
         }
     }
     ::close(report[1]);
