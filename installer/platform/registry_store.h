@@ -12,8 +12,9 @@
 // programs changing one root key at the same time all keep their changes.
 // The store uses only regular files of this user at its names (a link, a
 // pipe, a folder or another user's file there is refused with a
-// RegistryError saying so), and waits a few seconds at most for a lock held
-// by someone else.
+// RegistryError saying so).  A lock held by someone else is waited for while
+// the store changes (other programs taking their turns), and a few seconds
+// at most while it does not.
 #pragma once
 
 #include <filesystem>
@@ -73,7 +74,8 @@ public:
     // `change` edit it and, when `change` returns true, writes it back before
     // the lock is released.  Throws RegistryError as load and save do, with
     // "the registry store is busy" when another program keeps the lock for
-    // some seconds (and what `change` throws, writing nothing).
+    // some seconds without changing the store (and what `change` throws,
+    // writing nothing).
     static void update(RootKey root, const std::function<bool(RegistryHive&)>& change);
 
     bool hasKey(std::string_view path) const;
