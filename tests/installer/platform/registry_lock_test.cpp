@@ -105,8 +105,8 @@ TEST_F(RegistryStoreLock, AHeldLockEndsTheWaitWithBusy)
 }
 
 // What a registration in a child process reports: "1" for success, else "0"
-// and the problem; a crash, an abort or the guard's end shows as the child's
-// status.  The child may allocate little beyond what it has.
+// and the problem; a crash, an abort or the guard's end (after a minute)
+// shows as the child's status.  The child may allocate little beyond what it has.
 std::string registerInChild(int& status)
 {
     int report[2];
@@ -140,34 +140,36 @@ std::string registerInChild(int& status)
     return answer;
 }
 
-// A pipe, a folder or a link at the lock's or the hive's name is refused at
-// once by name, and left as it was: never waited on, never read without end
-// (a link to /dev/zero), never followed.
+// A pipe, a folder, a link or (run as root) another user's file at the
+// lock's or the hive's name is refused at once by name, and left as it was:
+// never waited on, never read without end (a link to /dev/zero), never
+// followed.
 TEST_F(RegistryStoreLock, PlantedNamesAreRefusedAtOnce)
 {
     test::TempFolder victims;
     const fs::path victim = victims.write("victim", "REGEDIT4\r\n\r\n; not the store\r\n");
-    for (const RootKey root : {RootKey::LocalMachine}) {
-        for (const fs::path& at : {lockFile(root), hiveFile(root)}) {
-            for (const test::Plant kind :
-                 {test::Plant::Pipe, test::Plant::Folder, test::Plant::LinkToZero, test::Plant::LinkToFile}) {
-                SCOPED_TRACE(at.filename().string() + " planted as kind " + std::to_string(int(kind)));
-                fs::remove_all(registryFolder());
-                fs::create_directories(registryFolder());
-                const std::string word = test::plant(kind, at, victim);
-                const fs::file_status before = fs::symlink_status(at);
-                int status = 0;
-                const std::string answer = registerInChild(status);
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                    << "the registration hung or crashed (status " << status << ")";
-                EXPECT_EQ(answer, "0" + at.string() + " is " + word +
-                                      ", not a file of this user's registry store; it was left alone");
-                EXPECT_EQ(fs::symlink_status(at).type(), before.type());
-                EXPECT_EQ(test::readFile(victim), "REGEDIT4\r\n\r\n; not the store\r\n");
-                EXPECT_FALSE(fs::exists(hiveFile(root)) &&
-                             fs::is_regular_file(fs::symlink_status(hiveFile(root))))
-                    << "a hive was written";
-            }
+    const RootKey root = RootKey::LocalMachine;
+    for (const fs::path& at : {lockFile(root), hiveFile(root)}) {
+        for (const test::Plant kind : {test::Plant::Pipe, test::Plant::Folder, test::Plant::LinkToZero,
+                                       test::Plant::LinkToFile, test::Plant::OtherUsersFile}) {
+            if (kind == test::Plant::OtherUsersFile && !runningAsRoot()) continue;
+            SCOPED_TRACE(at.filename().string() + " planted as kind " + std::to_string(int(kind)));
+            fs::remove_all(registryFolder());
+            fs::create_directories(registryFolder());
+            const std::string word = test::plant(kind, at, victim);
+            const fs::file_status before = fs::symlink_status(at);
+            const std::string content = fs::is_regular_file(before) ? test::readFile(at) : std::string();
+            int status = 0;
+            const std::string answer = registerInChild(status);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "the registration hung or crashed (status " << status << ")";
+            EXPECT_EQ(answer, "0" + at.string() + " is " + word +
+                                  ", not a file of this user's registry store; it was left alone");
+            EXPECT_EQ(fs::symlink_status(at).type(), before.type());
+            if (fs::is_regular_file(before)) EXPECT_EQ(test::readFile(at), content);
+            EXPECT_EQ(test::readFile(victim), "REGEDIT4\r\n\r\n; not the store\r\n");
+            if (at != hiveFile(root))
+                EXPECT_FALSE(fs::exists(fs::symlink_status(hiveFile(root)))) << "a hive was written";
         }
     }
 }

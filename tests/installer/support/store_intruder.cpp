@@ -135,6 +135,14 @@ std::string plant(Plant kind, const std::filesystem::path& at, const std::filesy
         case Plant::LinkToFile:
             std::filesystem::create_symlink(victim, at);
             return "a link";
+        case Plant::OtherUsersFile: {
+            writeFile(at, "REGEDIT4\r\n\r\n; another user's\r\n");
+            const passwd* other = ::getpwnam("cloudsdk");
+            if (::chown(at.c_str(), other != nullptr ? other->pw_uid : 65534,
+                        other != nullptr ? other->pw_gid : 65534) != 0)
+                throw std::runtime_error("chown needs root");
+            return "another user's file";
+        }
     }
     return {};
 }

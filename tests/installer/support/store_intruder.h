@@ -53,10 +53,11 @@ private:
     int report_ = -1;
 };
 
-// What can be planted at a name of the store instead of its file.
-enum class Plant { Pipe, Folder, LinkToZero, LinkToFile };
+// What can be planted at a name of the store instead of its file.  Another
+// user's file (of cloudsdk, else nobody) needs root to be made.
+enum class Plant { Pipe, Folder, LinkToZero, LinkToFile, OtherUsersFile };
 // Plants `kind` at `at` (a link to a file of this user's goes to `victim`);
-// returns a word the refusal names it by ("a named pipe", "a folder", "a link").
+// returns the words the refusal names it by ("a named pipe", "a folder", ...).
 std::string plant(Plant kind, const std::filesystem::path& at, const std::filesystem::path& victim);
 
 // While it lives, the test's HOME can be passed through by other users (as
