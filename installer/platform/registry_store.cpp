@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include "exe_mod.h"
 #include "xdg_folders.h"
@@ -98,6 +100,74 @@ std::filesystem::path hiveFile(RootKey root)
     return registryFolder() / (std::string(rootKeyName(root)) + ".reg");
 }
 
+// What a name of the store holds when it is not a regular file of this user,
+// in words for a message: "a named pipe", "another user's file", ...; "" for
+// a regular file of this user.
+std::string foreignKind(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode)) return "a link";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    if (!S_ISREG(st.st_mode)) return "not a file";
+    if (st.st_uid != ::geteuid()) return "another user's file";
+    return {};
+}
+
+[[noreturn]] void refuseForeign(const std::filesystem::path& file, const std::string& kind)
+{
+    throw RegistryError(file.string() + " is " + kind +
+                        ", not a file of this user's registry store; it was left alone");
+}
+
+// Opens a file of the store for reading without following a link and
+// without blocking on a pipe or device; -1 with errno when it cannot be
+// opened.  A link at the name (ELOOP) is refused here by name.
+int openStoreFile(const std::filesystem::path& file, int flags, mode_t mode)
+{
+    const int fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0 && errno == ELOOP) refuseForeign(file, "a link");
+    return fd;
+}
+
+// Refuses (closing `fd`) anything but a regular file of this user.
+struct stat checkOwnFile(int fd, const std::filesystem::path& file)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        throw RegistryError(file.string() + ": " + reason);
+    }
+    if (const std::string kind = foreignKind(st); !kind.empty()) {
+        ::close(fd);
+        refuseForeign(file, kind);
+    }
+    return st;
+}
+
+// How long a read-change-write waits for the lock while the store does not
+// change: a holder that writes nothing for that long is stuck or hostile.
+constexpr auto kLockWait = std::chrono::seconds(5);
+
+// What tells that the hive file changed: each write puts a new file there.
+struct HiveMark {
+    ino_t inode = 0;
+    timespec changed{};
+    bool operator==(const HiveMark& o) const
+    {
+        return inode == o.inode && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+HiveMark hiveMark(RootKey root)
+{
+    struct stat st {};
+    if (::lstat(hiveFile(root).c_str(), &st) != 0) return {};
+    return {st.st_ino, st.st_ctim};
+}
+
 // The lock of one root key's file, held for a whole read-change-write.
 class StoreLock {
 public:
@@ -107,20 +177,43 @@ public:
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         const auto file = folder / (std::string(rootKeyName(root)) + ".reg.lock");
-        // Never through a link, never truncated; a lock file someone else
-        // made is only read, so opening it for reading is enough.
-        fd_ = ::open(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-        if (fd_ < 0) throw RegistryError(file.string() + ": " + std::strerror(errno));
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd_);
-            throw RegistryError(file.string() + ": not a lock file");
+        // Never through a link, never truncated, never waiting on a pipe.  A
+        // lock file is read by this user only: nobody else can open it to
+        // hold the lock.  Opening it for reading is enough to lock it.
+        fd_ = openStoreFile(file, O_RDONLY | O_CREAT, 0600);
+        if (fd_ < 0) {
+            const std::string kind = errno == EISDIR ? "a folder" : std::string();
+            if (!kind.empty()) refuseForeign(file, kind);
+            throw RegistryError(file.string() + ": " + std::strerror(errno));
         }
-        while (::flock(fd_, LOCK_EX) != 0) {
+        const struct stat st = checkOwnFile(fd_, file);
+        // A lock file made readable to others by an earlier version.
+        if ((st.st_mode & 077) != 0) (void)::fchmod(fd_, 0600);
+        // note: another program (or a user who opened the file while it was
+        // readable) may hold the lock for ever: the wait ends when the store
+        // has not changed for kLockWait.  Programs that keep writing it (only
+        // this user can) are waited for, however many take their turn first.
+        auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        HiveMark mark = hiveMark(root);
+        auto pause = std::chrono::milliseconds(1);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR) continue;
-            const std::string reason = std::strerror(errno);
-            ::close(fd_);
-            throw RegistryError(file.string() + ": " + reason);
+            if (errno != EWOULDBLOCK) {
+                const std::string reason = std::strerror(errno);
+                ::close(fd_);
+                throw RegistryError(file.string() + ": " + reason);
+            }
+            if (const HiveMark now = hiveMark(root); !(now == mark)) {
+                mark = now;
+                deadline = std::chrono::steady_clock::now() + kLockWait;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::close(fd_);
+                throw RegistryError("the registry store is busy (another program holds its lock file " +
+                                    file.string() + ")");
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(10));
         }
     }
     ~StoreLock() { ::close(fd_); }
@@ -130,6 +223,38 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The hive file's bytes: at most the size it had when opened, so a file that
+// grows (or a device) is never read without end.
+std::string readHiveFile(const std::filesystem::path& file, bool& missing)
+{
+    missing = false;
+    const int fd = openStoreFile(file, O_RDONLY, 0);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            missing = true;
+            return {};
+        }
+        throw RegistryError(file.string() + ": " + std::strerror(errno));
+    }
+    const struct stat st = checkOwnFile(fd, file);
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            throw RegistryError(file.string() + ": " + reason);
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
 
 }  // namespace
 
@@ -154,14 +279,9 @@ std::filesystem::path registryFolder()
 RegistryHive RegistryHive::load(RootKey root)
 {
     const auto file = hiveFile(root);
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return RegistryHive(root);
-    std::string text;
-    try {
-        LoadFileToString(file, text);
-    } catch (const std::exception& e) {
-        throw RegistryError(e.what());
-    }
+    bool missing = false;
+    const std::string text = readHiveFile(file, missing);
+    if (missing) return RegistryHive(root);
     auto hive = parse(root, text);
     if (!hive) throw RegistryError(file.string() + ": not a registry file");
     return std::move(*hive);
@@ -294,8 +414,14 @@ void RegistryHive::update(RootKey root, const std::function<bool(RegistryHive&)>
 void RegistryHive::write() const
 {
     const auto file = hiveFile(root_);
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0) {
+        if (const std::string kind = foreignKind(st); !kind.empty()) refuseForeign(file, kind);
+    }
     try {
-        ReplaceFile(file, serialize(), ReplaceOptions{.durable = true});
+        // note: only this user's own regular file is replaced, should
+        // something else take the name meanwhile.
+        ReplaceFile(file, serialize(), ReplaceOptions{.onlyOwnFile = true, .durable = true});
     } catch (const std::system_error& e) {
         throw RegistryError(e.what());
     }

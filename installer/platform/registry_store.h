@@ -10,6 +10,11 @@
 // atomically (a new file beside the old one, renamed over it), and every
 // read-change-write holds the lock file "<root>.reg.lock" beside its file, so
 // programs changing one root key at the same time all keep their changes.
+// The store uses only regular files of this user at its names (a link, a
+// pipe, a folder or another user's file there is refused with a
+// RegistryError saying so).  A lock held by someone else is waited for while
+// the store changes (other programs taking their turns), and a few seconds
+// at most while it does not.
 #pragma once
 
 #include <filesystem>
@@ -51,7 +56,9 @@ public:
 
     explicit RegistryHive(RootKey root) : root_(root) {}
 
-    // Loads the root's file (a missing file is an empty hive).  Throws RegistryError.
+    // Loads the root's file (a missing file is an empty hive), reading no more
+    // than its size when opened.  Throws RegistryError, also when the name
+    // holds anything but a regular file of this user.
     static RegistryHive load(RootKey root);
     // Parses REGEDIT4 text; nothing when malformed (a hex value whose "\"
     // continuation runs into the end of the text included).  Comment lines are
@@ -60,11 +67,14 @@ public:
     // The REGEDIT4 text (CR LF lines).
     std::string serialize() const;
     // Replaces the root's file atomically (under the root's lock).  Throws
-    // RegistryError.
+    // RegistryError, also when the lock stays busy or a name of the store
+    // holds anything but a regular file of this user.
     void save() const;
     // One read-change-write of the root's file under its lock: loads it, lets
     // `change` edit it and, when `change` returns true, writes it back before
-    // the lock is released.  Throws RegistryError (and what `change` throws,
+    // the lock is released.  Throws RegistryError as load and save do, with
+    // "the registry store is busy" when another program keeps the lock for
+    // some seconds without changing the store (and what `change` throws,
     // writing nothing).
     static void update(RootKey root, const std::function<bool(RegistryHive&)>& change);
 

@@ -113,7 +113,8 @@ std::string NewGuidString()
     return text;
 }
 
-bool RegisterUninstall(std::string_view guid, std::string_view displayName, std::string_view uninstallerPath)
+bool RegisterUninstall(std::string_view guid, std::string_view displayName, std::string_view uninstallerPath,
+                       std::string* problem)
 {
     if (!usableGuid(guid)) return false;
     try {
@@ -124,12 +125,13 @@ bool RegisterUninstall(std::string_view guid, std::string_view displayName, std:
             return true;
         });
         return true;
-    } catch (const RegistryError&) {
+    } catch (const RegistryError& e) {
+        if (problem != nullptr) *problem = e.what();
         return false;
     }
 }
 
-bool UnregisterUninstall(std::string_view guid)
+bool UnregisterUninstall(std::string_view guid, std::string* problem)
 {
     if (!usableGuid(guid)) return false;
     try {
@@ -139,7 +141,8 @@ bool UnregisterUninstall(std::string_view guid)
             return removed;
         });
         return removed;
-    } catch (const RegistryError&) {
+    } catch (const RegistryError& e) {
+        if (problem != nullptr) *problem = e.what();
         return false;
     }
 }

@@ -17,13 +17,17 @@ std::string NewGuidString();
 
 // Writes "DisplayName" and "UnInstallString" under the uninstall key's subkey
 // named by `guid`.  False, with nothing written, when the GUID is empty or
-// holds a '\' (it would address another key) or the store cannot be written.
-bool RegisterUninstall(std::string_view guid, std::string_view displayName, std::string_view uninstallerPath);
+// holds a '\' (it would address another key) or the store cannot be written;
+// in the last case `problem` (when given) says why, for a message.
+bool RegisterUninstall(std::string_view guid, std::string_view displayName, std::string_view uninstallerPath,
+                       std::string* problem = nullptr);
 
 // Deletes the uninstall subkey named by `guid` with everything below it.
 // False, with nothing touched, for an empty GUID or one holding a '\' (an
-// empty name would remove every uninstall entry).
-bool UnregisterUninstall(std::string_view guid);
+// empty name would remove every uninstall entry), when there is no such
+// entry, or when the store cannot be changed; in the last case `problem`
+// (when given) says why, for a message.
+bool UnregisterUninstall(std::string_view guid, std::string* problem = nullptr);
 
 // Associates "*.ext" with a program: the program identifier (description),
 // its "shell\open\command" (path + " %1") and "DefaultIcon" (path + ",0"),

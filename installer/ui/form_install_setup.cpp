@@ -18,6 +18,7 @@
 #include "format_byte_size.h"
 #include "install_files.h"
 #include "install_plan.h"
+#include "registry_store.h"
 #include "rtf_text.h"
 #include "shell_registry.h"
 
@@ -229,6 +230,8 @@ void TFormInstall::Installation()
 void TFormInstall::registerInstallation()
 {
     const std::string uninstaller = InstallDir + kUninstallerName;
+    // What the registry store did not take, and why: said once at the end.
+    std::vector<std::string> notWritten;
     try {
         if (!std::filesystem::exists(uninstaller)) {
             QMessageBox::critical(
@@ -238,9 +241,12 @@ void TFormInstall::registerInstallation()
         }
         // note: RegisterUninstall refuses an empty GUID, which would name the
         // whole uninstall key.
-        if (!script_.SetupGuid.empty())
-            RegisterUninstall(script_.SetupGuid, script_.ProductName + " " + script_.ProductVersion,
-                              uninstaller);
+        const std::string displayName = script_.ProductName + " " + script_.ProductVersion;
+        std::string problem;
+        if (!script_.SetupGuid.empty() &&
+            !RegisterUninstall(script_.SetupGuid, displayName, uninstaller, &problem) && !problem.empty())
+            notWritten.push_back("The uninstall entry of " + displayName + " was not written: " + problem +
+                                 ".");
         // The shortcuts and the file type start the program as installed.
         const std::string target = InstallDir + fileNameOf(script_.ShortcutTarget);
         if (!script_.StartMenuLine.empty()) CreateShortcut(target, "Create_Shortcut", "Programs", false);
@@ -248,11 +254,21 @@ void TFormInstall::registerInstallation()
         if (!script_.QuickLaunchLine.empty()) CreateShortcut(target, "Create_Shortcut", "Startup", false);
         const std::string& format = script_.FileFormat;
         if (format.size() > 2 && format != "*.*" && format.starts_with("*.")) {
-            RegisterFileType(format, "File" + script_.ProductName, script_.Manufacturer + " File", target);
+            try {
+                RegisterFileType(format, "File" + script_.ProductName, script_.Manufacturer + " File",
+                                 target);
+            } catch (const RegistryError& e) {
+                notWritten.push_back("The file type " + format + " was not registered: " + e.what() + ".");
+            }
         }
     } catch (const std::exception&) {
         QMessageBox::warning(this, windowTitle(), "Error to create Exe.");
     }
+    if (notWritten.empty()) return;
+    std::string text = "The files are installed, but Setup could not write to the registry store.\r\n";
+    for (const std::string& line : notWritten) text += "\r\n" + line;
+    plainTextMessage(this, QMessageBox::Warning,
+                     text + "\r\n\r\nRun Setup again later to write what is missing.");
 }
 
 }  // namespace fardel

@@ -103,7 +103,15 @@ void TFormInstall::Uninstallation()
     plainMessage(this, "Uninstall Successful.");
 
     // note: an empty GUID would name the whole uninstall key; nothing is removed then.
-    if (!script_.SetupGuid.empty()) UnregisterUninstall(script_.SetupGuid);
+    std::string problem;
+    if (!script_.SetupGuid.empty() && !UnregisterUninstall(script_.SetupGuid, &problem) && !problem.empty()) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
+                        q("The uninstall entry of " + script_.ProductName + " " + script_.ProductVersion +
+                          " was not removed: " + problem + "."),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
 
     // The script removes this program once it has ended: the lock on its
     // file is held until then.

@@ -89,8 +89,12 @@ TEST_F(PlantedLinks, NoWriteFollowsALinkAtItsName)
         {"registry store's new file", localMachine + "." + std::to_string(::getpid()) + ".tmp", false,
          [&] { EXPECT_TRUE(RegisterUninstall(guid, "App 1.0", "/opt/App/Uninstall0.exe")); }, localMachine,
          "App 1.0"},
+        // note: the store uses only its own regular files: a link there is refused by name.
         {"registry store file", classesRoot, false,
-         [] { RegisterFileType("*.app", "FileApp", "Acme File", "/opt/App/app"); }, classesRoot, "FileApp"},
+         [] {
+             EXPECT_THROW(RegisterFileType("*.app", "FileApp", "Acme File", "/opt/App/app"), RegistryError);
+         },
+         fs::path(), nullptr},
         {"registry store's lock", localMachine + ".lock", true,
          [&] { RegisterUninstall(guid, "App 2.0", "/opt/App/Uninstall0.exe"); }, fs::path(), nullptr},
         {"delexec.bat", installed_.file("delexec.bat"), false, delexec, fs::path(), nullptr},
