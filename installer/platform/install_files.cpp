@@ -195,6 +195,9 @@ void FolderUpdate::stage(const std::string& name, std::string_view data, bool ex
     mode_t mode = keepBits ? (old.st_mode & 0777) : (st.st_mode & 0777);
     if (executable) mode |= (mode & 0444) >> 2;
     if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
+    // The bytes start on their way to the disk now, so that making sure of
+    // them before the renames (commit) finds little left to wait for.
+    if (error == 0 && journalFd_ >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
         ::unlinkat(dir_, file.temp.c_str(), 0);
@@ -211,6 +214,19 @@ void FolderUpdate::stage(const std::string& name, std::string_view data, bool ex
         }
     }
     staged_.push_back(std::move(file));
+}
+
+int FolderUpdate::syncStaged(const Staged& file) const
+{
+    const int fd = ::openat(dir_, file.temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int error = ::fstat(fd, &st) != 0 ? errno : sameFile(st, file.device, file.inode) ? 0 : ESTALE;
+    while (error == 0 && ::fdatasync(fd) != 0) {
+        if (errno != EINTR) error = errno;
+    }
+    ::close(fd);
+    return error;
 }
 
 FolderUpdate::Placed FolderUpdate::place(const Staged& file, const std::string& keptAside)
@@ -284,7 +300,9 @@ void FolderUpdate::commit()
     if (journalFd_ >= 0) {
         // The staged bytes reach the disk before any name points at them, so
         // a change finished after a power cut never shows an empty new file.
-        if (::syncfs(dir_) != 0) fail(errno, "");
+        for (const Staged& file : staged_) {
+            if (const int error = syncStaged(file)) fail(error, file.name);
+        }
         appendToJournal(journalCommitLines(entries));
         if (const int error = syncFile(journalFd_)) fail(error, journal_);
         if (const int error = syncFile(dir_)) fail(error, "");

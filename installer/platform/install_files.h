@@ -73,6 +73,8 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
     };
+    // Waits until the staged file's bytes are on the disk; an error number, else 0.
+    int syncStaged(const Staged& file) const;
     Placed place(const Staged& file, const std::string& keptAside);
     void putBack(const std::vector<Placed>& placed);
     [[noreturn]] void fail(int error, const std::string& name) const;
