@@ -24,6 +24,7 @@
 #include "registry_store.h"
 #include "sandbox.h"
 #include "shell_registry.h"
+#include "wizard_program.h"
 #include "x11_windows.h"
 #include "xdg_folders.h"
 
@@ -87,23 +88,17 @@ protected:
             ::setenv(variable, folder.c_str(), 1);
         }
         fs::permissions(home_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        savedEnd_ = TFormInstall::ProgramEnd();
-        TFormInstall::ProgramEnd() = [this] { ++ends_; };
     }
     void TearDown() override
     {
-        TFormInstall::ProgramEnd() = savedEnd_;
         ::unsetenv("TMPDIR");
         for (const pid_t pid : started_) ::kill(pid, SIGKILL);
-        ExeImage.assign({});
-        SetExecutablePath({});
     }
 
     // Makes `file` the running program, as the installer does at start.
     void runProgram(const fs::path& file)
     {
-        SetExecutablePath(file);
-        ExeImage.assign({});
+        program_.use(file);
         ReadExeImage();
     }
 
@@ -125,8 +120,7 @@ protected:
 
     test::KeepCurrentFolder keep_;
     test::TempFolder home_;
-    std::function<void()> savedEnd_;
-    int ends_ = 0;
+    test::WizardProgram program_;
     std::vector<pid_t> started_;
 };
 
@@ -154,7 +148,7 @@ TEST_F(SetupEndToEnd, InstallRunAndUninstallTheModeller)
         ASSERT_TRUE(wizard.CheckExecute->isChecked());
         EXPECT_TRUE(fs::exists(fs::temp_directory_path() / "Tavro3D.txt"));  // while the setup runs
         wizard.ButNext->click();  // Finish: starts the installed modeller
-        EXPECT_EQ(ends_, 1);
+        EXPECT_EQ(program_.ends, 1);
         // The setup's copy of the script goes with its end.
         EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "Tavro3D.txt"));
     }
@@ -240,7 +234,7 @@ TEST_F(SetupEndToEnd, InstallRunAndUninstallTheModeller)
                   (std::vector<std::string>{"This program will uninstall Setup Tavro3D from your "
                                             "hard drive.\r\nClick OK to continue.",
                                             "Uninstall Successful."}));
-        EXPECT_EQ(ends_, 2);
+        EXPECT_EQ(program_.ends, 2);
     }
     // The uninstaller's end lets "delexec.bat" remove it and itself.
     EXPECT_TRUE(waitFor(
@@ -277,7 +271,7 @@ TEST_F(SetupEndToEnd, ReadOnlyFolderIsRefusedWithNothingRegistered)
         ASSERT_EQ(driver.texts().size(), 1u);
         EXPECT_EQ(driver.texts()[0].find("Setup cannot install into the folder " + folder + ": "), 0u)
             << driver.texts()[0];
-        EXPECT_EQ(ends_, 0);
+        EXPECT_EQ(program_.ends, 0);
     }
     EXPECT_EQ(uninstallValue("DisplayName"), "");
     EXPECT_FALSE(RegistryHive::load(RootKey::ClassesRoot).hasKey(".rvx"));

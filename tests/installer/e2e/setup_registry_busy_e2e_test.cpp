@@ -19,6 +19,7 @@
 #include "sandbox.h"
 #include "shell_registry.h"
 #include "store_intruder.h"
+#include "wizard_program.h"
 #include "xdg_folders.h"
 
 namespace fardel {
@@ -40,27 +41,17 @@ protected:
             fs::create_directories(folder);
             ::setenv(variable, folder.c_str(), 1);
         }
-        savedEnd_ = TFormInstall::ProgramEnd();
-        TFormInstall::ProgramEnd() = [this] { ++ends_; };
     }
-    void TearDown() override
-    {
-        TFormInstall::ProgramEnd() = savedEnd_;
-        ::unsetenv("TMPDIR");
-        ExeImage.assign({});
-        SetExecutablePath({});
-    }
+    void TearDown() override { ::unsetenv("TMPDIR"); }
     void runProgram(const fs::path& file)
     {
-        SetExecutablePath(file);
-        ExeImage.assign({});
+        program_.use(file);
         ReadExeImage();
     }
 
     test::KeepCurrentFolder keep_;
     test::TempFolder home_;
-    std::function<void()> savedEnd_;
-    int ends_ = 0;
+    test::WizardProgram program_;
 };
 
 TEST_F(SetupRegistryBusy, AHeldLockEndsInAMessageForSetupAndUninstaller)
@@ -117,7 +108,7 @@ TEST_F(SetupRegistryBusy, AHeldLockEndsInAMessageForSetupAndUninstaller)
                 "This program will uninstall Setup Tavro3D from your hard drive.\r\nClick OK to continue.",
                 "Uninstall Successful.",
                 "The uninstall entry of Tavro3D 4.0 was not removed: " + busy + "."}));
-        EXPECT_EQ(ends_, 1);
+        EXPECT_EQ(program_.ends, 1);
     }
     EXPECT_TRUE(holder.stillThere()) << "the uninstaller waited as long as the holder";
     EXPECT_FALSE(fs::exists(installed / "Tavro3D"));

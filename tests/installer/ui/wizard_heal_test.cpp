@@ -17,6 +17,7 @@
 #include "install_plan.h"
 #include "modal_driver.h"
 #include "sandbox.h"
+#include "wizard_program.h"
 #include "xdg_folders.h"
 
 namespace fardel {
@@ -80,23 +81,14 @@ protected:
         fs::remove_all(homeFolder() / ".local");
         fs::create_directory(folder_.file("tmp"));
         ::setenv("TMPDIR", folder_.file("tmp").c_str(), 1);
-        savedEnd_ = TFormInstall::ProgramEnd();
-        TFormInstall::ProgramEnd() = [] {};
     }
     void TearDown() override
     {
         commitSeams() = {};
-        TFormInstall::ProgramEnd() = savedEnd_;
-        ExeImage.assign({});
-        SetExecutablePath({});
         ::unsetenv("TMPDIR");
     }
 
-    void useProgram(const fs::path& file)
-    {
-        SetExecutablePath(file);
-        ExeImage.assign({});
-    }
+    void useProgram(const fs::path& file) { program_.use(file); }
     // Runs a setup through its pages to Install; the messages it showed.
     std::vector<std::string> install(const Files& files, const std::string& version)
     {
@@ -124,7 +116,7 @@ protected:
     test::KeepCurrentFolder keep_;
     test::TempFolder folder_;
     fs::path prod_ = folder_.file("prod");
-    std::function<void()> savedEnd_;
+    test::WizardProgram program_;
 };
 
 const std::size_t kStops[] = {0, 1, 2, kV2Renames};

@@ -19,6 +19,7 @@
 #include "sandbox.h"
 #include "shell_registry.h"
 #include "store_intruder.h"
+#include "wizard_program.h"
 #include "xdg_folders.h"
 
 namespace fardel {
@@ -100,23 +101,14 @@ protected:
         fs::remove_all(homeFolder() / ".config");
         fs::create_directory(folder_.file("tmp"));
         ::setenv("TMPDIR", folder_.file("tmp").c_str(), 1);
-        savedEnd_ = TFormInstall::ProgramEnd();
-        TFormInstall::ProgramEnd() = [this] { ++ends_; };
     }
-    void TearDown() override
-    {
-        TFormInstall::ProgramEnd() = savedEnd_;
-        ExeImage.assign({});
-        SetExecutablePath({});
-        ::unsetenv("TMPDIR");
-    }
+    void TearDown() override { ::unsetenv("TMPDIR"); }
 
     void runProgram(const std::string& image, const fs::path& file)
     {
         fs::create_directories(file.parent_path());
         test::writeFile(file, image);
-        SetExecutablePath(file);
-        ExeImage.assign({});
+        program_.use(file);
     }
 
     // Runs the setup through Install to the Finished page; the messages it showed.
@@ -136,20 +128,19 @@ protected:
         runProgram(test::readFile(installed_ / "Uninstall0.exe"), installed_ / "Uninstall0.exe");
         test::ModalDriver driver;
         for (int i = 0; i < 4; ++i) driver.answer(QMessageBox::Ok);
-        const int endsBefore = ends_;
+        const int endsBefore = program_.ends;
         {
             TFormInstall wizard;
             wizard.ButNextClick();
         }
-        EXPECT_EQ(ends_, endsBefore + 1);
+        EXPECT_EQ(program_.ends, endsBefore + 1);
         return driver.texts();
     }
 
     test::KeepCurrentFolder keep_;
     test::TempFolder folder_;
     fs::path installed_ = folder_.file("prod");
-    std::function<void()> savedEnd_;
-    int ends_ = 0;
+    test::WizardProgram program_;
 };
 
 // The lock file as an earlier version left it (readable to all), opened and

@@ -28,6 +28,7 @@
 #include "registry_store.h"
 #include "sandbox.h"
 #include "shell_registry.h"
+#include "wizard_program.h"
 #include "xdg_folders.h"
 
 namespace fardel {
@@ -117,24 +118,15 @@ protected:
         // so tests running side by side never see each other's.
         fs::create_directory(folder_.file("tmp"));
         ::setenv("TMPDIR", folder_.file("tmp").c_str(), 1);
-        savedEnd_ = TFormInstall::ProgramEnd();
-        TFormInstall::ProgramEnd() = [this] { ++ends_; };
     }
-    void TearDown() override
-    {
-        TFormInstall::ProgramEnd() = savedEnd_;
-        ExeImage.assign({});
-        SetExecutablePath({});
-        ::unsetenv("TMPDIR");
-    }
+    void TearDown() override { ::unsetenv("TMPDIR"); }
 
     // Writes the executable and makes it the running program.
     fs::path run(const std::string& image, const fs::path& file)
     {
         fs::create_directories(file.parent_path());
         test::writeFile(file, image);
-        SetExecutablePath(file);
-        ExeImage.assign({});
+        program_.use(file);
         return file;
     }
     fs::path runSetup(const Project& p) { return run(setupImage(p), folder_.file("Demo Setup.exe")); }
@@ -158,8 +150,7 @@ protected:
 
     test::KeepCurrentFolder keep_;
     test::TempFolder folder_;
-    std::function<void()> savedEnd_;
-    int ends_ = 0;
+    test::WizardProgram program_;
 };
 
 TEST_F(Wizard, PagesTextsAndFlowWithoutLicence)
@@ -214,9 +205,9 @@ TEST_F(Wizard, PagesTextsAndFlowWithoutLicence)
     driver.answer(QMessageBox::No);
     driver.answer(QMessageBox::Yes);
     wizard.ButCancelClick();
-    EXPECT_EQ(ends_, 0);
+    EXPECT_EQ(program_.ends, 0);
     wizard.ButCancelClick();
-    EXPECT_EQ(ends_, 1);
+    EXPECT_EQ(program_.ends, 1);
     ASSERT_EQ(driver.texts().size(), 2u);
     EXPECT_EQ(driver.texts()[0],
               "Setup is not complete. If you exit now, the program will not be installed.\r\n\r\n"
@@ -238,7 +229,7 @@ TEST_F(Wizard, LicencePageNeedsAcceptance)
     driver.answer(QMessageBox::No);
     wizard.ButNextClick();  // not accepted: the question, No stays
     EXPECT_EQ(wizard.currentPage(), wizard.Panel3);
-    EXPECT_EQ(ends_, 0);
+    EXPECT_EQ(program_.ends, 0);
     wizard.RadioButton1->setChecked(true);
     wizard.ButNextClick();
     EXPECT_EQ(wizard.currentPage(), wizard.Panel4);
@@ -268,7 +259,7 @@ TEST_F(Wizard, DamagedSetupWritesNothing)
     driver.answer(QMessageBox::Ok);
     TFormInstall wizard;
     EXPECT_FALSE(wizard.isVisible());
-    EXPECT_EQ(ends_, 1);
+    EXPECT_EQ(program_.ends, 1);
     ASSERT_EQ(driver.texts().size(), 1u);
     EXPECT_EQ(driver.texts()[0],
               "This setup is damaged or incomplete: its project script is missing or cut short.\r\n\r\n"
@@ -360,7 +351,7 @@ TEST_F(Wizard, InstallsRegistersAndUninstalls)
         EXPECT_TRUE(fs::exists(fs::temp_directory_path() / "Demo.txt"));
         wizard.CheckExecute->setChecked(false);
         wizard.ButNextClick();  // Finish, nothing started
-        EXPECT_EQ(ends_, 1);
+        EXPECT_EQ(program_.ends, 1);
         EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "Demo.txt"));
     }
     EXPECT_EQ(test::readFile(installed / "Demo"), "#!/bin/sh\nexit 0\n");
@@ -417,7 +408,7 @@ TEST_F(Wizard, InstallsRegistersAndUninstalls)
                       "This program will uninstall Setup Demo from your hard drive.\r\nClick OK to continue.",
                       "This program will uninstall Setup Demo from your hard drive.\r\nClick OK to continue.",
                       (installed / "empty.txt").string() + " not deleted.", "Uninstall Successful."}));
-        EXPECT_EQ(ends_, 2);
+        EXPECT_EQ(program_.ends, 2);
         EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "Demo.txt"));
         EXPECT_FALSE(fs::exists(installed / "Demo"));
         EXPECT_FALSE(fs::exists(installed / "data.bin"));
@@ -452,7 +443,7 @@ TEST_F(Wizard, UnwritableFolderSendsTheUserBack)
     // The payload still holds every file: the wizard can go on elsewhere.
     std::string data;
     EXPECT_TRUE(ReadBlock("YourFile0", data));
-    EXPECT_EQ(ends_, 0);
+    EXPECT_EQ(program_.ends, 0);
 }
 
 // A write that fails half way (here a folder where a file must go) names the
