@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <system_error>
+#include <unordered_set>
 
 #include "exe_mod.h"
 #include "install_journal.h"
@@ -74,10 +75,10 @@ bool sameFile(const struct stat& st, dev_t device, ino_t inode)
     return st.st_dev == device && st.st_ino == inode;
 }
 
-// fsync, again after EINTR; the error number, else 0.
-int syncFile(int fd)
+// fsync (or `flush`, e.g. fdatasync), again after EINTR; the error number, else 0.
+int syncFile(int fd, int (*flush)(int) = ::fsync)
 {
-    while (::fsync(fd) != 0) {
+    while (flush(fd) != 0) {
         if (errno != EINTR) return errno;
     }
     return 0;
@@ -222,9 +223,7 @@ int FolderUpdate::syncStaged(const Staged& file) const
     if (fd < 0) return errno;
     struct stat st {};
     int error = ::fstat(fd, &st) != 0 ? errno : sameFile(st, file.device, file.inode) ? 0 : ESTALE;
-    while (error == 0 && ::fdatasync(fd) != 0) {
-        if (errno != EINTR) error = errno;
-    }
+    if (error == 0) error = syncFile(fd, ::fdatasync);
     ::close(fd);
     return error;
 }
@@ -464,10 +463,10 @@ private:
                         : undo(journal, states);
         }
         // Staging files the commit never came to (or that were staged again).
+        std::unordered_set<std::string_view> committed;
+        for (const JournalEntry& entry : journal.entries) committed.insert(entry.staged);
         for (const std::string& staged : journal.staging) {
-            bool listed = false;
-            for (const JournalEntry& entry : journal.entries) listed = listed || entry.staged == staged;
-            if (!listed || !journal.committed) whole = removeOwn(staged) && whole;
+            if (!journal.committed || committed.count(staged) == 0) whole = removeOwn(staged) && whole;
         }
         return whole;
     }
