@@ -182,8 +182,7 @@ public:
         // hold the lock.  Opening it for reading is enough to lock it.
         fd_ = openStoreFile(file, O_RDONLY | O_CREAT, 0600);
         if (fd_ < 0) {
-            const std::string kind = errno == EISDIR ? "a folder" : std::string();
-            if (!kind.empty()) refuseForeign(file, kind);
+            if (errno == EISDIR) refuseForeign(file, "a folder");
             throw RegistryError(file.string() + ": " + std::strerror(errno));
         }
         const struct stat st = checkOwnFile(fd_, file);

@@ -50,15 +50,6 @@ std::string folderProblem(const std::string& folder)
     return folderWriteProblem(folder);
 }
 
-// A message whose text is shown as it is (names from the payload are never
-// read as markup), with one OK button.
-void plainTextMessage(QWidget* owner, QMessageBox::Icon icon, const std::string& text)
-{
-    QMessageBox box(icon, owner->windowTitle(), q(text), QMessageBox::Ok, owner);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
 }  // namespace
 
 void TFormInstall::FormCreateSetup()

@@ -45,4 +45,11 @@ void writeHeader(QTextEdit* box, const QString& heading, const QString& text)
     appendLine(box, text, LineStyle::Indented);
 }
 
+void plainTextMessage(QWidget* owner, QMessageBox::Icon icon, const std::string& text)
+{
+    QMessageBox box(icon, owner->windowTitle(), q(text), QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 }  // namespace fardel

@@ -1,6 +1,7 @@
 // The texts of the wizard's read-only boxes, written line by line.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <string>
 
@@ -17,6 +18,10 @@ inline QString q(const std::string& text)
 {
     return QString::fromStdString(text);
 }
+
+// A message box titled like `owner`, with one OK button, whose text is shown
+// as it is: names from the payload or the disk are never read as markup.
+void plainTextMessage(QWidget* owner, QMessageBox::Icon icon, const std::string& text);
 
 // How one line of a box looks.
 enum class LineStyle {

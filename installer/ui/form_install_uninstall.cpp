@@ -105,12 +105,9 @@ void TFormInstall::Uninstallation()
     // note: an empty GUID would name the whole uninstall key; nothing is removed then.
     std::string problem;
     if (!script_.SetupGuid.empty() && !UnregisterUninstall(script_.SetupGuid, &problem) && !problem.empty()) {
-        QMessageBox box(QMessageBox::Warning, windowTitle(),
-                        q("The uninstall entry of " + script_.ProductName + " " + script_.ProductVersion +
-                          " was not removed: " + problem + "."),
-                        QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        plainTextMessage(this, QMessageBox::Warning,
+                         "The uninstall entry of " + script_.ProductName + " " + script_.ProductVersion +
+                             " was not removed: " + problem + ".");
     }
 
     // The script removes this program once it has ended: the lock on its
