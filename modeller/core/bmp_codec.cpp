@@ -182,16 +182,10 @@ void decodeRow(const Layout& l, const Palette& palette, const uint8_t* in, uint8
                 }
                 return;
             }
+            [[fallthrough]];
+        case 16:  // and 32 bits with masks of their own
             for (uint32_t x = 0; x < w; ++x) {
-                const uint32_t p = readLE32(in + 4 * x);
-                out[3 * x] = l.red(p);
-                out[3 * x + 1] = l.green(p);
-                out[3 * x + 2] = l.blue(p);
-            }
-            return;
-        case 16:
-            for (uint32_t x = 0; x < w; ++x) {
-                const uint32_t p = readLE16(in + 2 * x);
+                const uint32_t p = l.bits == 32 ? readLE32(in + 4 * x) : readLE16(in + 2 * x);
                 out[3 * x] = l.red(p);
                 out[3 * x + 1] = l.green(p);
                 out[3 * x + 2] = l.blue(p);
