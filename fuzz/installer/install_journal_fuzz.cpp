@@ -33,10 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     if (journal.committed) written += fardel::journalCommitLines(journal.entries);
+    if (journal.finishing) written += fardel::journalFinishLine();
     const fardel::JournalRead again = fardel::readInstallJournal(written);
     if (!again.journal || again.journal->staging != journal.staging ||
         again.journal->entries.size() != (journal.committed ? journal.entries.size() : 0) ||
-        again.journal->committed != journal.committed)
+        again.journal->committed != journal.committed || again.journal->finishing != journal.finishing)
         std::abort();
+    for (std::size_t i = 0; journal.committed && i < journal.entries.size(); ++i) {
+        if (again.journal->entries[i].freeBefore != journal.entries[i].freeBefore) std::abort();
+    }
     return 0;
 }

@@ -13,6 +13,7 @@ constexpr std::string_view kPrefix = ".fardel-";
 constexpr std::size_t kHexDigits = 16;
 constexpr std::string_view kHeader = "fardel install journal 1";
 constexpr std::string_view kCommit = "commit";
+constexpr std::string_view kFinish = "finish";
 
 std::string_view suffixOf(TemporaryKind kind)
 {
@@ -76,11 +77,16 @@ std::string journalCommitLines(const std::vector<JournalEntry>& entries)
 {
     std::string text;
     for (const JournalEntry& entry : entries) {
-        text += "c " + std::to_string(entry.inode) + "\t" + entry.staged + "\t" + entry.keptAside + "\t" +
-                entry.name + "\n";
+        text += (entry.freeBefore ? "n " : "c ") + std::to_string(entry.inode) + "\t" + entry.staged + "\t" +
+                entry.keptAside + "\t" + entry.name + "\n";
     }
     text += std::string(kCommit) + "\n";
     return text;
+}
+
+std::string journalFinishLine()
+{
+    return std::string(kFinish) + "\n";
 }
 
 JournalRead readInstallJournal(std::string_view bytes)
@@ -102,15 +108,18 @@ JournalRead readInstallJournal(std::string_view bytes)
             if (line != kHeader) return fail(JournalError::BadHeader, number);
             continue;
         }
-        if (journal.committed) return fail(JournalError::BadLine, number);
-        if (line == kCommit) {
+        if (journal.finishing) return fail(JournalError::BadLine, number);
+        if (journal.committed) {
+            if (line != kFinish) return fail(JournalError::BadLine, number);
+            journal.finishing = true;
+        } else if (line == kCommit) {
             journal.committed = true;
         } else if (line.starts_with("s ")) {
             const std::string_view staged = line.substr(2);
             if (!journal.entries.empty()) return fail(JournalError::BadLine, number);
             if (!isTemporaryName(staged, TemporaryKind::Staged)) return fail(JournalError::BadName, number);
             journal.staging.emplace_back(staged);
-        } else if (line.starts_with("c ")) {
+        } else if (line.starts_with("c ") || line.starts_with("n ")) {
             const std::vector<std::string_view> parts = fields(line.substr(2));
             if (parts.size() != 4) return fail(JournalError::BadLine, number);
             JournalEntry entry;
@@ -129,6 +138,7 @@ JournalRead readInstallJournal(std::string_view bytes)
             entry.staged = parts[1];
             entry.keptAside = parts[2];
             entry.name = parts[3];
+            entry.freeBefore = line[0] == 'n';
             journal.entries.push_back(std::move(entry));
         } else {
             return fail(JournalError::BadLine, number);
@@ -160,6 +170,7 @@ bool finishInterruptedChange(const InstallJournal& journal, const std::vector<En
                              std::string_view keepVersionOf)
 {
     if (!journal.committed || states.size() != journal.entries.size()) return false;
+    if (journal.finishing) return true;
     for (EntryState state : states) {
         if (state == EntryState::Lost) return false;
     }

@@ -7,13 +7,17 @@
 //   fardel install journal 1
 //   s .fardel-0123456789abcdef.new          a staging file is about to be made
 //   c <inode> TAB <staged> TAB <kept aside> TAB <name>
-//   commit                                   every c line is written: renames may start
+//   n <inode> TAB <staged> TAB <kept aside> TAB <name>
+//   commit                                   every c and n line is written: renames may start
+//   finish                                   the change is being finished, never to be undone
 //
-// Each c line names one staged file (with the inode it was written to), the
-// name it takes, and the name the file it replaces is kept under until the
-// whole change has succeeded.  Nothing is renamed before the "commit" line is
-// on disk.  A last line without its LF was cut off while being written and
-// is not part of the record.  Nothing here touches the disk.
+// Each c or n line names one staged file (with the inode it was written to),
+// the name it takes, and the name the file it replaces is kept under until
+// the whole change has succeeded; an n line says the name was free when the
+// renames began (a c line, that a file stood there).  Nothing is renamed
+// before the "commit" line is on disk, and no kept-aside file is removed
+// before the "finish" line is.  A last line without its LF was cut off while
+// being written and is not part of the record.  Nothing here touches the disk.
 #pragma once
 
 #include <cstdint>
@@ -41,20 +45,24 @@ struct JournalEntry {
     std::string staged;       // its temporary name
     std::string keptAside;    // where the file it replaces is kept meanwhile
     std::string name;         // the name it takes (a plain file name)
+    bool freeBefore = false;  // nothing stood at `name` when the renames began
 };
 
 struct InstallJournal {
     std::vector<std::string> staging;   // every staging name made (the "s" lines)
-    std::vector<JournalEntry> entries;  // the "c" lines, in rename order
+    std::vector<JournalEntry> entries;  // the "c" and "n" lines, in rename order
     bool committed = false;             // the "commit" line is there
+    bool finishing = false;             // the "finish" line is there
 };
 
 // The first line of a record.
 std::string journalHeader();
 // The line recording that the staging file `staged` is about to be made.
 std::string journalStagingLine(std::string_view staged);
-// The c lines of `entries` and the "commit" line.
+// The c and n lines of `entries` and the "commit" line.
 std::string journalCommitLines(const std::vector<JournalEntry>& entries);
+// The line recording that the change is being finished.
+std::string journalFinishLine();
 
 enum class JournalError {
     None,
@@ -87,7 +95,8 @@ enum class EntryState {
 
 // Whether an interrupted change is finished (true) or undone (false).  A
 // change whose "commit" line never got written renamed nothing and is
-// undone.  Otherwise a setup (`keepVersionOf` empty) finishes it when every
+// undone; one whose finish had begun is finished, whoever heals it.
+// Otherwise a setup (`keepVersionOf` empty) finishes it when every
 // staged file is still there (Done or Pending), else undoes it.  An
 // uninstaller passes its own file name: it keeps the version it belongs to,
 // so it finishes the change only when that name already holds the new file

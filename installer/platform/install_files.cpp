@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -294,7 +295,11 @@ void FolderUpdate::commit()
     keptAside.reserve(staged_.size());
     for (const Staged& file : staged_) {
         keptAside.push_back(temporaryName(TemporaryKind::KeptAside));
-        entries.push_back({static_cast<std::uint64_t>(file.inode), file.temp, keptAside.back(), file.name});
+        struct stat there {};
+        const bool free =
+            ::fstatat(dir_, file.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+        entries.push_back(
+            {static_cast<std::uint64_t>(file.inode), file.temp, keptAside.back(), file.name, free});
     }
     if (journalFd_ >= 0) {
         // The staged bytes reach the disk before any name points at them, so
@@ -328,13 +333,43 @@ void FolderUpdate::commit()
         throw;
     }
     staged_.clear();
+    // note: the replaced files go only once the journal says the change is
+    // being finished; should that not reach the disk, they stay for the next
+    // heal, which finds every name done.
+    const bool replaced =
+        std::any_of(placed.begin(), placed.end(), [](const Placed& file) { return !file.keptAside.empty(); });
+    if (replaced && journalFd_ >= 0) {
+        try {
+            appendToJournal(journalFinishLine());
+        } catch (const std::system_error&) {
+            abandoned_ = true;
+            return;
+        }
+        if (syncFile(journalFd_) != 0) {
+            abandoned_ = true;
+            return;
+        }
+    }
     for (const Placed& file : placed) {
         if (!file.keptAside.empty()) ::unlinkat(dir_, file.keptAside.c_str(), 0);
     }
     endJournal();
 }
 
+std::function<void(std::size_t changed)>& healSeam()
+{
+    static std::function<void(std::size_t)> seam;
+    return seam;
+}
+
+FolderHealError::FolderHealError(const std::string& folder, const HealProblem& problem)
+    : std::system_error(problem.error, std::generic_category(), folder + problem.name), name_(problem.name)
+{
+}
+
 namespace {
+
+using Look = std::optional<struct stat>;
 
 // A regular file of this user: what HealFolder may remove or rename.
 bool ownRegularFile(const struct stat& st)
@@ -345,16 +380,23 @@ bool ownRegularFile(const struct stat& st)
 // Heals the changes of one folder (see HealFolder).
 class Healer {
 public:
-    Healer(int dir, bool uninstaller) : dir_(dir), uninstaller_(uninstaller) { ::fstat(dir, &folder_); }
-
-    // Heals the change of the journal `name`; false when it is left alone.
-    bool heal(const std::string& name)
+    Healer(int dir, bool uninstaller, HealResult& result)
+        : dir_(dir), uninstaller_(uninstaller), result_(result)
     {
-        const int fd = ::openat(dir_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
-        bool healed = false;
+        ::fstat(dir, &folder_);
+    }
+
+    // Heals the change of the journal `name`, unless it is not this user's
+    // record or its change still runs (it holds its lock).
+    void heal(const std::string& name)
+    {
+        if (!own(look(name))) return;
+        const int fd = ::openat(dir_, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT) problem(name, errno);
+            return;
+        }
         struct stat st {};
-        // note: a held lock means the change still runs.
         constexpr off_t kLargest = 64 << 20;
         if (::fstat(fd, &st) == 0 && ownRegularFile(st) && st.st_size <= kLargest &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -362,126 +404,167 @@ public:
             const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
             const JournalRead read =
                 got == st.st_size ? readInstallJournal(bytes) : JournalRead{{}, JournalError::BadLine, 0};
-            if (read.journal && apply(*read.journal)) {
-                ::unlinkat(dir_, name.c_str(), 0);
-                healed = true;
+            if (read.journal) {
+                journal_ = fd;
+                journalName_ = name;
+                wholeLines_ = bytes.rfind('\n') + 1;  // npos + 1 == 0
+                const std::size_t before = result_.problems.size();
+                apply(*read.journal);
+                // note: the record goes only once nothing it names is left.
+                if (result_.problems.size() == before) {
+                    if (::unlinkat(dir_, name.c_str(), 0) == 0) {
+                        ++result_.healed;
+                    } else {
+                        problem(name, errno);
+                    }
+                }
             }
         }
         ::close(fd);
-        return healed;
     }
 
 private:
-    std::optional<struct stat> look(const std::string& name) const
+    Look look(const std::string& name) const
     {
         struct stat st {};
         if (::fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
         return st;
     }
-    bool holds(const std::optional<struct stat>& st, std::uint64_t inode) const
+    // The change's own file at one of its temporary names: whatever its
+    // inode (a folder may have been copied), but never a link or another
+    // user's file.
+    static Look own(Look st) { return st && ownRegularFile(*st) ? st : std::nullopt; }
+    // Whether a final name still holds the very file the change put there.
+    bool holds(const Look& st, std::uint64_t inode) const
     {
         return st && st->st_dev == folder_.st_dev && st->st_ino == inode;
     }
-    // Removes `name` when it is a regular file of this user (and, with an
-    // inode, that file); anything else there is not the change's and is left
-    // alone.  False only when the change's file could not be removed.
-    bool removeOwn(const std::string& name, std::uint64_t inode = 0)
+
+    void problem(const std::string& name, int error) { result_.problems.push_back({name, error}); }
+    void step()
     {
-        const auto st = look(name);
-        if (!st || !ownRegularFile(*st) || (inode != 0 && !holds(st, inode))) return true;
-        return ::unlinkat(dir_, name.c_str(), 0) == 0;
+        if (healSeam()) healSeam()(changes_++);
+    }
+    void rename(const std::string& from, const std::string& to, unsigned flags = 0)
+    {
+        step();
+        if (::renameat2(dir_, from.c_str(), dir_, to.c_str(), flags) != 0) problem(from, errno);
+    }
+    void remove(const std::string& name)
+    {
+        step();
+        if (::unlinkat(dir_, name.c_str(), 0) != 0 && errno != ENOENT) problem(name, errno);
     }
 
     EntryState stateOf(const JournalEntry& entry) const
     {
-        if (holds(look(entry.name), entry.inode)) return EntryState::Done;
-        const auto staged = look(entry.staged);
-        if (staged && ownRegularFile(*staged) && holds(staged, entry.inode)) return EntryState::Pending;
+        const Look there = look(entry.name);
+        if (holds(there, entry.inode)) return EntryState::Done;
+        if (own(look(entry.staged))) return EntryState::Pending;
+        // The staged file is gone.  Its name holds it even with another inode
+        // (a copied folder) when the replaced file lies aside under another
+        // name, or when the name was free before.
+        const Look aside = own(look(entry.keptAside));
+        if (there && (aside ? there->st_ino != aside->st_ino : entry.freeBefore)) return EntryState::Done;
         return EntryState::Lost;
     }
 
-    // Puts the kept-aside file of an entry whose new file did not take the
-    // name back, or removes it when the name still holds it.
-    bool restoreKeptAside(const JournalEntry& entry)
+    // Puts "finish" on disk after the record's last whole line.
+    bool recordFinish()
     {
-        const auto aside = look(entry.keptAside);
-        if (!aside || !ownRegularFile(*aside)) return true;
-        const auto there = look(entry.name);
-        const char* keptAside = entry.keptAside.c_str();
-        if (!there) return ::renameat2(dir_, keptAside, dir_, entry.name.c_str(), RENAME_NOREPLACE) == 0;
-        if (holds(there, aside->st_ino)) return ::unlinkat(dir_, keptAside, 0) == 0;
-        // note: something else took the name meanwhile; the old file stays
-        // under its temporary name rather than being lost.
+        const std::string line = journalFinishLine();
+        const off_t at = static_cast<off_t>(wholeLines_);
+        if (::pwrite(journal_, line.data(), line.size(), at) != static_cast<ssize_t>(line.size()) ||
+            ::ftruncate(journal_, at + static_cast<off_t>(line.size())) != 0 || syncFile(journal_) != 0) {
+            problem(journalName_, errno);
+            return false;
+        }
         return true;
     }
 
-    bool finish(const InstallJournal& journal, const std::vector<EntryState>& states)
+    void finish(const InstallJournal& journal)
     {
-        bool whole = true;
-        for (std::size_t i = 0; i < journal.entries.size(); ++i) {
-            const JournalEntry& entry = journal.entries[i];
-            if (states[i] == EntryState::Pending &&
-                ::renameat(dir_, entry.staged.c_str(), dir_, entry.name.c_str()) != 0) {
-                whole = false;
-                continue;
+        // note: from here on every heal finishes this change, so the files
+        // it replaced may go.
+        if (!journal.finishing && !recordFinish()) return;
+        for (const JournalEntry& entry : journal.entries) {
+            if (own(look(entry.staged))) rename(entry.staged, entry.name);
+            if (!own(look(entry.keptAside))) continue;
+            // The replaced file goes; should the new one be lost, the old
+            // one takes the free name again.
+            if (look(entry.name)) {
+                remove(entry.keptAside);
+            } else {
+                rename(entry.keptAside, entry.name, RENAME_NOREPLACE);
             }
-            // The kept-aside file is the replaced one: not needed any more.
-            whole = removeOwn(entry.keptAside) && whole;
         }
-        return whole;
     }
 
-    bool undo(const InstallJournal& journal, const std::vector<EntryState>& states)
+    void undo(const InstallJournal& journal)
     {
-        bool whole = true;
         for (std::size_t i = journal.entries.size(); i-- > 0;) {
             const JournalEntry& entry = journal.entries[i];
-            if (states[i] == EntryState::Done) {
-                const auto aside = look(entry.keptAside);
-                if (aside && ownRegularFile(*aside)) {
-                    whole = ::renameat(dir_, entry.keptAside.c_str(), dir_, entry.name.c_str()) == 0 && whole;
-                } else if (!aside) {
-                    // Nothing was kept aside: the name was free before.
-                    whole = removeOwn(entry.name, entry.inode) && whole;
+            const Look there = look(entry.name);
+            const Look aside = own(look(entry.keptAside));
+            if (holds(there, entry.inode)) {
+                if (aside) {
+                    rename(entry.keptAside, entry.name);
+                } else if (entry.freeBefore) {
+                    remove(entry.name);
                 }
+                // note: otherwise the replaced file is gone, and the new
+                // one keeps the name rather than leaving it empty.
                 continue;
             }
-            whole = removeOwn(entry.staged, entry.inode) && whole;
-            whole = restoreKeptAside(entry) && whole;
+            if (own(look(entry.staged))) remove(entry.staged);
+            if (!aside) continue;
+            // A free name gets its old file back.  A name that holds it again
+            // (a second link) or a file this heal may not replace leaves the
+            // kept-aside file with nothing to do.
+            if (there) {
+                remove(entry.keptAside);
+            } else {
+                rename(entry.keptAside, entry.name, RENAME_NOREPLACE);
+            }
         }
-        return whole;
     }
 
-    bool apply(const InstallJournal& journal)
+    void apply(const InstallJournal& journal)
     {
-        bool whole = true;
         if (journal.committed) {
             std::vector<EntryState> states;
             for (const JournalEntry& entry : journal.entries) states.push_back(stateOf(entry));
-            whole = finishInterruptedChange(journal, states, uninstaller_ ? kUninstallerName : "")
-                        ? finish(journal, states)
-                        : undo(journal, states);
+            if (finishInterruptedChange(journal, states, uninstaller_ ? kUninstallerName : "")) {
+                finish(journal);
+            } else {
+                undo(journal);
+            }
         }
         // Staging files the commit never came to (or that were staged again).
         std::unordered_set<std::string_view> committed;
         for (const JournalEntry& entry : journal.entries) committed.insert(entry.staged);
         for (const std::string& staged : journal.staging) {
-            if (!journal.committed || committed.count(staged) == 0) whole = removeOwn(staged) && whole;
+            if ((!journal.committed || committed.count(staged) == 0) && own(look(staged))) remove(staged);
         }
-        return whole;
     }
 
     int dir_;
     bool uninstaller_;
+    HealResult& result_;
     struct stat folder_ {};
+    int journal_ = -1;
+    std::string journalName_;
+    std::size_t wholeLines_ = 0;
+    std::size_t changes_ = 0;
 };
 
 }  // namespace
 
-int HealFolder(const std::string& folder, bool uninstaller)
+HealResult HealFolder(const std::string& folder, bool uninstaller)
 {
+    HealResult result;
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return 0;
+    if (dir < 0) return result;
     std::vector<std::string> journals;
     if (DIR* list = ::fdopendir(::dup(dir))) {
         while (const dirent* entry = ::readdir(list)) {
@@ -489,19 +572,21 @@ int HealFolder(const std::string& folder, bool uninstaller)
         }
         ::closedir(list);
     }
-    Healer healer(dir, uninstaller);
-    int healed = 0;
-    for (const std::string& journal : journals) healed += healer.heal(journal) ? 1 : 0;
-    if (healed > 0) syncFile(dir);
+    Healer healer(dir, uninstaller, result);
+    for (const std::string& journal : journals) healer.heal(journal);
+    if (result.healed > 0) syncFile(dir);
     ::close(dir);
-    return healed;
+    return result;
 }
 
 void InstallIntoFolder(const std::string& folder, const FilePlan& plan, std::string_view uninstaller,
                        const std::function<void(const PlannedFile&, const std::string&)>& progress)
 {
     std::filesystem::create_directories(folder);
-    HealFolder(folder, false);
+    // note: a change that could not be healed stays as it is; installing
+    // over it would let a later heal undo or finish it over these files.
+    const HealResult healed = HealFolder(folder, false);
+    if (!healed.problems.empty()) throw FolderHealError(withTrailingSlash(folder), healed.problems.front());
     FolderUpdate update(folder);
     for (const PlannedFile& file : plan.files) {
         update.stage(file.name, file.data, file.executable);
@@ -568,6 +653,32 @@ FileLock::FileLock(const std::filesystem::path& file)
 FileLock::~FileLock()
 {
     if (fd_ >= 0) ::close(fd_);
+}
+
+FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds wait)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            ::close(fd);
+            return;
+        }
+        Delay(20);
+    }
+    fd_ = fd;
+}
+
+FolderLock::~FolderLock()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::chrono::milliseconds& folderLockWait()
+{
+    static std::chrono::milliseconds wait{30000};
+    return wait;
 }
 
 bool StartDelexec(const std::string& folder, const std::filesystem::path& uninstaller)

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -101,17 +102,44 @@ private:
     std::string name_;
 };
 
+// A file of a cut-off change that HealFolder could not rename or remove.
+struct HealProblem {
+    std::string name;  // its name in the folder
+    int error = 0;     // the error number
+};
+
+struct HealResult {
+    int healed = 0;                     // changes healed: their journals are gone
+    std::vector<HealProblem> problems;  // what kept a journal in place
+};
+
 // Finishes or undoes every change in `folder` that was cut off part way (its
 // journal is there and no running program holds it), as the journal says:
-// the setup (`uninstaller` false) finishes a change whose staged files are
-// all still there and undoes any other; the uninstaller keeps the version its
-// own file "Uninstall0.exe" belongs to.  Then the change's staging and
-// kept-aside files and its journal are removed.  Only regular files of this
-// user with the temporary names the journal gives are removed or renamed;
-// links, other users' files and every other name are left alone, and so is a
-// journal that is damaged, a link, or another user's.  Returns the number of
-// changes healed.
-int HealFolder(const std::string& folder, bool uninstaller);
+// a change whose finish had begun is finished; otherwise the setup
+// (`uninstaller` false) finishes a change whose staged files are all still
+// there and undoes any other, and the uninstaller keeps the version its own
+// file "Uninstall0.exe" belongs to.  The change's own staging and kept-aside
+// files (this user's regular files at the temporary names the journal gives)
+// are healed by their names, whatever their inodes: a folder copied to new
+// inodes is healed too.  A final name is replaced or removed only while it
+// holds the very file the change put there, since a user's own file may
+// stand there.  Links, other users' files and every other name are left
+// alone, and so is a journal that is damaged, a link, or another user's.  A
+// journal goes only once everything it names is handled; when a file could
+// not be renamed or removed, it stays for the next run and the file is
+// reported.
+HealResult HealFolder(const std::string& folder, bool uninstaller);
+
+// What InstallIntoFolder throws when a change cut off in the folder could
+// not be healed: the first file that could not be handled.
+class FolderHealError : public std::system_error {
+public:
+    FolderHealError(const std::string& folder, const HealProblem& problem);
+    const std::string& fileName() const { return name_; }
+
+private:
+    std::string name_;
+};
 
 // Test and measuring seams of FolderUpdate::commit.
 struct CommitSeams {
@@ -125,13 +153,20 @@ struct CommitSeams {
 };
 CommitSeams& commitSeams();
 
+// Test seam of HealFolder: runs before each rename or removal a heal makes,
+// with the number made so far (a test kills the process there, or starts
+// another program meanwhile).
+std::function<void(std::size_t changed)>& healSeam();
+
 // The installation's files in `folder` (ending in '/'; created with its
 // missing parents), all or nothing, after healing what a setup cut off there
 // left (HealFolder): every file of `plan`, then the uninstaller with the
 // bytes `uninstaller`.  `progress` runs after each file of the plan is
-// written, with its path.  The current folder stays as it is.
+// written, with its path.  The current folder stays as it is.  The caller
+// holds the folder's FolderLock.
 // Throws std::system_error (a FolderUpdateError naming the file when one
-// file failed) with the folder as it was.
+// file failed, a FolderHealError when a cut-off change could not be healed)
+// with the folder as it was.
 void InstallIntoFolder(const std::string& folder, const FilePlan& plan, std::string_view uninstaller,
                        const std::function<void(const PlannedFile&, const std::string&)>& progress);
 
@@ -170,6 +205,27 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The lock a setup or an uninstaller holds on its installation folder while
+// it heals, writes or removes files there, so no two of them ever work in one
+// folder at once.  It is taken on the folder itself (flock), not on a file in
+// it that someone else could have put there.  Another program's lock is
+// waited for while `wait` lasts, with Delay's message pump running.
+class FolderLock {
+public:
+    FolderLock(const std::string& folder, std::chrono::milliseconds wait);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// How long a setup or uninstaller waits for another one's FolderLock (30 s;
+// tests shorten it).
+std::chrono::milliseconds& folderLockWait();
 
 // Writes "delexec.bat" into `folder` (ending in '/') and starts it detached
 // with sh: it waits until the lock on `uninstaller` is released, removes the

@@ -98,6 +98,10 @@ private:
     void registerInstallation();
     // Next on the uninstall page.
     void Uninstallation();
+    // Heals a change cut off in the uninstaller's folder (said once when it
+    // cannot); when it put another version in place, that version's files
+    // become the ones to remove.
+    void healFolder();
 
     SetupScript script_;
     std::string InstallDrive;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "browse_for_folder.h"
@@ -174,6 +175,19 @@ void TFormInstall::Installation()
     // end, so an installation that fails part way leaves the folder as it
     // was (a previous version's files whole) and nothing registered; the
     // payload still holds every file.
+    // One setup or uninstaller at a time works in a folder: from the heal of
+    // what an earlier one left to the last write of the files and the registry.
+    std::optional<FolderLock> lock;
+    lock.emplace(folder, folderLockWait());
+    if (!lock->held()) {
+        for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(true);
+        plainTextMessage(
+            this, QMessageBox::Warning,
+            "Another setup or uninstaller is working in the folder " + folder +
+                ".\r\n\r\nNothing was installed. Please click Install again once it has finished.");
+        showPage(Panel4);
+        return;
+    }
     const FilePlan plan = planFiles(script_.CountFiles, ExeImage);
     std::string uninstaller = uninstallerImage(script_.CountFiles, ExeImage);
     try {
@@ -189,6 +203,16 @@ void TFormInstall::Installation()
         for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(true);
         setStatusLine(3, "Extracting files...");
         setStatusLine(4, QString());
+        if (const auto* heal = dynamic_cast<const FolderHealError*>(&e)) {
+            plainTextMessage(
+                this, QMessageBox::Warning,
+                "An earlier installation into the folder " + folder +
+                    " was cut off, and Setup could not finish or undo it: the file " + folder +
+                    heal->fileName() + " could not be changed: " + e.code().message() +
+                    ".\r\n\r\nNothing was installed. The file is left as it is for the next run.");
+            showPage(Panel2);
+            return;
+        }
         const auto* failed = dynamic_cast<const FolderUpdateError*>(&e);
         const std::string file = failed && !failed->fileName().empty() ? folder + failed->fileName() : "";
         plainTextMessage(this, QMessageBox::Warning,
@@ -208,6 +232,7 @@ void TFormInstall::Installation()
     InstallDrive = driveRootOf(std::filesystem::current_path(ec).string());
     InstallDir = InstallDrive + dropDrive(InstallDir);
     registerInstallation();
+    lock.reset();
     for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(true);
     setStatusLine(3, "         Installation completed.");
     Delay(60);

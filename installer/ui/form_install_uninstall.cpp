@@ -1,10 +1,14 @@
 // The uninstaller's side of the wizard: its page, and the removal behind "Ok".
+#include <sys/stat.h>
 #include <QApplication>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
+
 #include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "exe_mod.h"
 #include "form_install.h"
@@ -12,6 +16,8 @@
 #include "form_install_text.h"
 #include "install_files.h"
 #include "install_plan.h"
+#include "setup_script.h"
+#include "shared_state.h"
 #include "shell_registry.h"
 
 namespace fardel {
@@ -71,6 +77,43 @@ void TFormInstall::fillUninstallTexts()
     RichEditInstall1->setPlainText(statusLines_.join('\n'));
 }
 
+void TFormInstall::healFolder()
+{
+    // A setup cut off in this folder is first finished or undone: to the
+    // version this uninstaller belongs to, unless its finish had begun.
+    const std::string own = ownFolder_ + kUninstallerName;
+    struct stat before {};
+    const bool wasThere = ::lstat(own.c_str(), &before) == 0;
+    const HealResult healed = HealFolder(ownFolder_, true);
+    if (!healed.problems.empty()) {
+        const HealProblem& first = healed.problems.front();
+        plainTextMessage(this, QMessageBox::Warning,
+                         "An earlier installation into the folder " + ownFolder_ +
+                             " was cut off, and the uninstaller could not finish or undo it: the file " +
+                             ownFolder_ + first.name +
+                             " could not be changed: " + std::generic_category().message(first.error) +
+                             ".\r\n\r\nIt is left as it is for the next run.");
+    }
+    // A finished change put the other version's uninstaller here: its files
+    // are the ones installed now.
+    struct stat after {};
+    if (!wasThere || ::lstat(own.c_str(), &after) != 0 || !S_ISREG(after.st_mode) ||
+        (after.st_dev == before.st_dev && after.st_ino == before.st_ino))
+        return;
+    PayloadImage image;
+    try {
+        image.loadFile(own);
+    } catch (const std::system_error&) {
+        return;
+    }
+    if (checkPayload(image, false)) return;
+    const SetupScriptRead read = ReadSetupScript(packedScript(image)->text, true);
+    if (!read.script) return;
+    script_ = *read.script;
+    SetupGuid = script_.SetupGuid;
+    uninstallList_ = uninstallFileList(script_, ownFolder_);
+}
+
 void TFormInstall::Uninstallation()
 {
     const QString question = q("This program will uninstall Setup " + script_.ProductName +
@@ -80,9 +123,19 @@ void TFormInstall::Uninstallation()
         return;
     showPage(Panel5);
     for (QPushButton* button : {ButNext, ButCancel}) button->setEnabled(false);
-    // A setup cut off in this folder is first finished or undone, to the
-    // version this uninstaller belongs to.
-    HealFolder(ownFolder_, true);
+    // One setup or uninstaller at a time works in a folder: from the heal to
+    // the end of the removal.
+    std::optional<FolderLock> lock;
+    lock.emplace(ownFolder_, folderLockWait());
+    if (!lock->held()) {
+        for (QPushButton* button : {ButNext, ButCancel}) button->setEnabled(true);
+        plainTextMessage(this, QMessageBox::Warning,
+                         "Another setup or uninstaller is working in the folder " + ownFolder_ +
+                             ".\r\n\r\nNothing was removed. Please click Ok again once it has finished.");
+        showPage(PanelUninstall);
+        return;
+    }
+    healFolder();
 
     // Shortcuts go from all three folders while the program is still there.
     const std::string program = fileNameOf(script_.ShortcutTarget);
@@ -99,6 +152,7 @@ void TFormInstall::Uninstallation()
         ProgressBar1->setValue(ProgressBar1->value() + 1);
         ProgressBar1->repaint();
     }
+    lock.reset();
     Delay(75);
     plainMessage(this, "Uninstall Successful.");
 

@@ -15,12 +15,17 @@ const std::string kOld2 = temporaryFileName(3, TemporaryKind::KeptAside);
 TEST(InstallJournal, ReadsWhatItWrites)
 {
     EXPECT_EQ(kNew, ".fardel-0123456789abcdef.new");
-    const std::vector<JournalEntry> entries = {{17, kNew, kOld, "Demo"}, {18, kNew2, kOld2, "a b é.txt"}};
-    const std::string text =
+    const std::vector<JournalEntry> entries = {{17, kNew, kOld, "Demo", false},
+                                               {18, kNew2, kOld2, "a b é.txt", true}};
+    const std::string committed =
         journalHeader() + journalStagingLine(kNew) + journalStagingLine(kNew2) + journalCommitLines(entries);
+    const std::string text = committed + journalFinishLine();
     const JournalRead read = readInstallJournal(text);
     ASSERT_TRUE(read.journal) << journalErrorText(read);
     EXPECT_TRUE(read.journal->committed);
+    EXPECT_TRUE(read.journal->finishing);
+    EXPECT_FALSE(read.journal->entries[0].freeBefore);
+    EXPECT_TRUE(read.journal->entries[1].freeBefore);
     EXPECT_EQ(read.journal->staging, (std::vector<std::string>{kNew, kNew2}));
     ASSERT_EQ(read.journal->entries.size(), 2u);
     EXPECT_EQ(read.journal->entries[1].inode, 18u);
@@ -29,11 +34,12 @@ TEST(InstallJournal, ReadsWhatItWrites)
     EXPECT_EQ(read.journal->entries[1].name, "a b é.txt");
 
     // Cut off anywhere, it reads as far as its whole lines go: without the
-    // "commit" line nothing was renamed yet.
+    // "commit" line nothing was renamed yet, without "finish" nothing removed.
     for (std::size_t length = 0; length < text.size(); ++length) {
         const JournalRead cut = readInstallJournal(text.substr(0, length));
         ASSERT_TRUE(cut.journal) << length;
-        EXPECT_FALSE(cut.journal->committed) << length;
+        EXPECT_EQ(cut.journal->committed, length >= committed.size()) << length;
+        EXPECT_FALSE(cut.journal->finishing) << length;
     }
 }
 
@@ -74,6 +80,11 @@ TEST(InstallJournal, RefusesDamagedRecords)
         {h + c + "Demo\n" + "s " + kNew2 + "\n", JournalError::BadLine, 3},
         {h + "commit\ncommit\n", JournalError::BadLine, 3},
         {h + "commit\n" + c + "Demo\n", JournalError::BadLine, 3},
+        {h + "finish\n", JournalError::BadLine, 2},
+        {h + "commit\nfinish\nfinish\n", JournalError::BadLine, 4},
+        {h + "commit\nfinish\ncommit\n", JournalError::BadLine, 4},
+        {h + "n 5\t" + kNew + "\t" + kOld + "\t../Demo\n", JournalError::BadName, 2},
+        {h + c + "Demo\n" + "n 6\t" + kNew2 + "\t" + kOld2 + "\tDemo\n", JournalError::Duplicate, 3},
         {h + "rm -rf /\n", JournalError::BadLine, 2},
         {h + std::string("s \0", 3) + "\n", JournalError::BadName, 2},
     };
@@ -106,7 +117,12 @@ TEST(InstallJournal, FinishesOnlyWhatCanBeFinished)
         EXPECT_EQ(finishInterruptedChange(journal, test.states, ""), test.setup);
         EXPECT_EQ(finishInterruptedChange(journal, test.states, "Uninstall0.exe"), test.uninstaller);
     }
+    // A finish that has begun is finished by every heal, whatever it finds.
+    journal.finishing = true;
+    EXPECT_TRUE(finishInterruptedChange(journal, {S::Done, S::Lost}, ""));
+    EXPECT_TRUE(finishInterruptedChange(journal, {S::Lost, S::Pending}, "Uninstall0.exe"));
     journal.committed = false;
+    journal.finishing = false;
     EXPECT_FALSE(finishInterruptedChange(journal, {S::Pending, S::Pending}, ""));
 }
 

@@ -79,7 +79,11 @@ protected:
         test::writeFile(folder_ / ".fardel-write-test", "also the user's");
         user_ = {{"notes.txt", "the user's own"}, {".fardel-write-test", "also the user's"}};
     }
-    void TearDown() override { commitSeams() = {}; }
+    void TearDown() override
+    {
+        commitSeams() = {};
+        healSeam() = {};
+    }
     std::string dir() const { return folder_.string() + "/"; }
 
     // Installs v2 in a child process that is killed (SIGKILL) before rename k.
@@ -104,6 +108,27 @@ protected:
         ASSERT_FALSE(temporaries(folder_).empty());  // the kill left its change behind
     }
 
+    // Back to v1 whole beside the user's files.
+    void backToV1()
+    {
+        InstallIntoFolder(dir(), kV1.plan(), kV1.uninstaller, {});
+        fs::remove(folder_ / "new.txt");
+        fs::remove(folder_ / "more.txt");
+        ASSERT_EQ(folderContents(folder_), kV1.whole(user_));
+    }
+
+    // The folder copied to new inodes at the same path, as a backup put
+    // back or a move to another disk leaves it.
+    void copyToNewInodes()
+    {
+        const fs::path moved = root_.file("moved");
+        fs::rename(folder_, moved);
+        fs::create_directory(folder_);
+        for (const auto& entry : fs::directory_iterator(moved))
+            fs::copy(entry.path(), folder_ / entry.path().filename(), fs::copy_options::copy_symlinks);
+        fs::remove_all(moved);
+    }
+
     test::TempFolder root_;
     fs::path folder_ = root_.file("app");
     Contents user_;
@@ -121,10 +146,7 @@ TEST_F(InstallHeal, TheSetupAgainLeavesTheNewVersionWhole)
         InstallIntoFolder(dir(), kV2.plan(), kV2.uninstaller, {});
         EXPECT_EQ(folderContents(folder_), kV2.whole(kV1.whole(user_)));
         EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
-        // Back to v1 for the next kill.
-        InstallIntoFolder(dir(), kV1.plan(), kV1.uninstaller, {});
-        fs::remove(folder_ / "new.txt");
-        fs::remove(folder_ / "more.txt");
+        backToV1();  // for the next kill
     }
 }
 
@@ -136,15 +158,11 @@ TEST_F(InstallHeal, TheUninstallerKeepsItsOwnVersion)
     for (std::size_t k : kKills) {
         SCOPED_TRACE(k);
         killedUpdate(k);
-        EXPECT_EQ(HealFolder(dir(), true), 1);
+        EXPECT_EQ(HealFolder(dir(), true).healed, 1);
         const bool v2 = k == kV2Renames;
         EXPECT_EQ(folderContents(folder_), v2 ? kV2.whole(kV1.whole(user_)) : kV1.whole(user_));
         EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
-        if (v2) {
-            InstallIntoFolder(dir(), kV1.plan(), kV1.uninstaller, {});
-            fs::remove(folder_ / "new.txt");
-            fs::remove(folder_ / "more.txt");
-        }
+        if (v2) backToV1();
     }
 }
 
@@ -188,13 +206,18 @@ TEST_F(InstallHeal, LeavesLinksAndOtherUsersFilesAlone)
 
     // Run as root the planted files belong to another user: only our own
     // journal is healed, and it undoes the change (two staged files are not
-    // the ones it wrote any more).  Run as a user the "other user's" journal
-    // is ours and is healed too; it finds nothing left to do.
+    // the ones it wrote any more).  Run as a user the "other user's" files
+    // are ours: the staged one is removed with the change, and the journal is
+    // healed too; it finds nothing left to do.
     struct stat planter {};
     ASSERT_EQ(::lstat((folder_ / temporaryFileName(2, TemporaryKind::Journal)).c_str(), &planter), 0);
     const bool othersJournal = planter.st_uid != ::geteuid();
-    const int healed = HealFolder(dir(), false);
-    if (!othersJournal) expected.erase(temporaryFileName(2, TemporaryKind::Journal));
+    const int healed = HealFolder(dir(), false).healed;
+    if (!othersJournal) {
+        // (this user's own file at the change's staging name is the change's)
+        expected.erase(temporaryFileName(2, TemporaryKind::Journal));
+        expected.erase(staged[1]);
+    }
     EXPECT_EQ(healed, othersJournal ? 1 : 2);
     EXPECT_EQ(folderContents(folder_), expected);
     EXPECT_EQ(test::readFile(outside), "outside");
@@ -217,9 +240,139 @@ TEST_F(InstallHeal, AKillWhileStagingLeavesNothingBehind)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     ASSERT_FALSE(temporaries(folder_).empty());
-    EXPECT_EQ(HealFolder(dir(), false), 1);
+    EXPECT_EQ(HealFolder(dir(), false).healed, 1);
     EXPECT_EQ(folderContents(folder_), kV1.whole(user_));
     EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
+}
+
+// A folder copied to new inodes after a kill keeps the change's names: the
+// heal goes by them, so nothing of the change is left behind.  The setup
+// then installs v2 whole; the uninstaller keeps v1's uninstaller and leaves
+// each of v1's names holding a file of v1 or v2 (a new file at a name that
+// was free stays, since a user's own file may stand there).
+TEST_F(InstallHeal, ACopiedFolderIsHealedByItsNames)
+{
+    for (const bool uninstaller : {false, true}) {
+        for (std::size_t k : {std::size_t{1}, std::size_t{3}}) {
+            SCOPED_TRACE(std::to_string(k) + (uninstaller ? " uninstaller" : " setup"));
+            killedUpdate(k);
+            copyToNewInodes();
+            if (!uninstaller) {
+                InstallIntoFolder(dir(), kV2.plan(), kV2.uninstaller, {});
+                EXPECT_EQ(folderContents(folder_), kV2.whole(kV1.whole(user_)));
+            } else {
+                const HealResult healed = HealFolder(dir(), true);
+                EXPECT_EQ(healed.healed, 1);
+                EXPECT_TRUE(healed.problems.empty());
+                Contents found = folderContents(folder_);
+                EXPECT_EQ(found[kUninstallerName], kV1.uninstaller);
+                for (const auto& [name, data] : user_) EXPECT_EQ(found[name], data);
+                for (const auto& [name, data] : kV1.files) {
+                    EXPECT_TRUE(found[name] == data ||
+                                (kV2.files.count(name) && found[name] == kV2.files.at(name)))
+                        << name;
+                }
+            }
+            EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
+            backToV1();
+        }
+    }
+}
+
+// A heal killed while it finishes the change (some replaced files already
+// gone) is finished by the next heal, the uninstaller's too, though its own
+// version is the old one: nothing new is removed for a name that was not free.
+TEST_F(InstallHeal, AFinishThatBeganIsFinished)
+{
+    // With a kill before rename 3, the setup's finish removes the two
+    // replaced files (changes 0 and 1), then renames new.txt and the
+    // uninstaller into place (changes 2 and 3).
+    for (std::size_t m = 0; m < 4; ++m) {
+        SCOPED_TRACE(m);
+        killedUpdate(3);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            healSeam() = [m](std::size_t changed) {
+                if (changed == m) ::raise(SIGKILL);
+            };
+            HealFolder(dir(), false);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const HealResult healed = HealFolder(dir(), true);
+        EXPECT_EQ(healed.healed, 1);
+        EXPECT_TRUE(healed.problems.empty());
+        EXPECT_EQ(folderContents(folder_), kV2.whole(kV1.whole(user_)));
+        EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
+        backToV1();
+    }
+}
+
+// A file the heal cannot rename keeps the journal, and the setup says which
+// and installs nothing; once the obstacle is gone the next setup heals and
+// installs.
+TEST_F(InstallHeal, WhatCannotBeHealedStaysForTheNextRun)
+{
+    killedUpdate(3);  // new.txt and the uninstaller still staged
+    fs::create_directory(folder_ / "new.txt");
+    const auto before = temporaries(folder_);
+    try {
+        InstallIntoFolder(dir(), kV2.plan(), kV2.uninstaller, {});
+        ADD_FAILURE() << "installed over a change it could not heal";
+    } catch (const FolderHealError& e) {
+        EXPECT_TRUE(isTemporaryName(e.fileName(), TemporaryKind::Staged)) << e.fileName();
+        EXPECT_EQ(e.code().value(), EISDIR);
+    }
+    // The finish had begun: only the journal's staged new.txt is left of it.
+    std::size_t journals = 0;
+    for (const std::string& name : temporaries(folder_))
+        journals += isTemporaryName(name, TemporaryKind::Journal) ? 1 : 0;
+    EXPECT_EQ(journals, 1u);
+    EXPECT_TRUE(fs::is_directory(folder_ / "new.txt"));
+
+    fs::remove(folder_ / "new.txt");
+    InstallIntoFolder(dir(), kV2.plan(), kV2.uninstaller, {});
+    EXPECT_EQ(folderContents(folder_), kV2.whole(kV1.whole(user_)));
+    EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
+}
+
+// One setup or uninstaller at a time: a folder's lock is refused while
+// another holds it, in this process or another, and is free again after.
+TEST_F(InstallHeal, OneProgramAtATimeLocksTheFolder)
+{
+    using std::chrono::milliseconds;
+    {
+        const FolderLock first(dir(), milliseconds(0));
+        ASSERT_TRUE(first.held());
+        EXPECT_FALSE(FolderLock(dir(), milliseconds(0)).held());
+    }
+    EXPECT_TRUE(FolderLock(dir(), milliseconds(0)).held());
+
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const FolderLock held(dir(), milliseconds(0));
+        char c = held.held() ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    // (a bounded wait: it ends refused while the other still holds the lock)
+    EXPECT_FALSE(FolderLock(dir(), milliseconds(50)).held());
+    ASSERT_EQ(::write(done[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(FolderLock(dir(), milliseconds(0)).held());
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 // A change still running holds its journal: a heal meanwhile touches nothing.
@@ -229,7 +382,7 @@ TEST_F(InstallHeal, ALiveChangeIsNotHealed)
     update.stage("Demo", "two", false);
     update.stage("new.txt", "only in two", false);
     const auto during = folderContents(folder_);
-    EXPECT_EQ(HealFolder(dir(), false), 0);
+    EXPECT_EQ(HealFolder(dir(), false).healed, 0);
     EXPECT_EQ(folderContents(folder_), during);
     update.commit();
     EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
