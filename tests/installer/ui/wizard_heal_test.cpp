@@ -10,6 +10,9 @@
 #include <map>
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include "exe_mod.h"
 #include "form_install.h"
 #include "install_files.h"
@@ -85,6 +88,8 @@ protected:
     void TearDown() override
     {
         commitSeams() = {};
+        healSeam() = {};
+        folderLockWait() = std::chrono::seconds(30);
         ::unsetenv("TMPDIR");
     }
 
@@ -111,6 +116,41 @@ protected:
         EXPECT_EQ(install(kV2, "2.0").size(), 1u);  // the stop fails the installation
         commitSeams() = {};
         EXPECT_TRUE(hasTemporaries(prod_));
+    }
+
+    // The folder copied to new inodes at the same path (a backup put back).
+    void copyToNewInodes()
+    {
+        const fs::path moved = folder_.file("moved");
+        fs::rename(prod_, moved);
+        fs::create_directory(prod_);
+        for (const auto& entry : fs::directory_iterator(moved))
+            fs::copy(entry.path(), prod_ / entry.path().filename(), fs::copy_options::copy_symlinks);
+        fs::remove_all(moved);
+    }
+    // Runs the uninstaller in the folder, answering every message with OK;
+    // the messages it showed, once it has removed itself.
+    std::vector<std::string> uninstall(int messages = 2)
+    {
+        const fs::path uninstaller = prod_ / kUninstallerName;
+        useProgram(uninstaller);
+        std::vector<std::string> texts;
+        {
+            TFormInstall wizard;
+            test::ModalDriver driver;
+            for (int i = 0; i < messages + 1; ++i) driver.answer(QMessageBox::Ok);
+            wizard.ButNextClick();
+            texts = driver.texts();
+        }
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (fs::exists(uninstaller) || fs::exists(prod_ / "delexec.bat")) {
+            if (std::chrono::steady_clock::now() > limit) {
+                ADD_FAILURE() << "the uninstaller was not removed";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return texts;
     }
 
     test::KeepCurrentFolder keep_;
@@ -145,22 +185,92 @@ TEST_F(WizardHeal, TheUninstallerLeavesOnlyTheUsersFiles)
     for (std::size_t k : kStops) {
         SCOPED_TRACE(k);
         stoppedUpdate(k);
-        const fs::path uninstaller = prod_ / kUninstallerName;
-        useProgram(uninstaller);
-        {
-            TFormInstall wizard;
-            test::ModalDriver driver;
-            for (int i = 0; i < 2; ++i) driver.answer(QMessageBox::Ok);
-            wizard.ButNextClick();
-            EXPECT_EQ(driver.texts().size(), 2u);  // the question and "Uninstall Successful."
-        }
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (fs::exists(uninstaller) || fs::exists(prod_ / "delexec.bat")) {
-            ASSERT_LT(std::chrono::steady_clock::now(), limit);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        EXPECT_EQ(uninstall().size(), 2u);  // the question and "Uninstall Successful."
         EXPECT_EQ(folderContents(prod_), (Contents{{"notes.txt", "the user's own"}}));
     }
+}
+
+// A stopped update in a folder then copied to new inodes: the setup again
+// leaves v2 whole, the uninstaller only the user's file; no hidden file of
+// the change is left either way.
+TEST_F(WizardHeal, ACopiedFolderIsHealedWhole)
+{
+    for (const bool setup : {true, false}) {
+        for (std::size_t k : kStops) {
+            SCOPED_TRACE(std::to_string(k) + (setup ? " setup" : " uninstaller"));
+            stoppedUpdate(k);
+            copyToNewInodes();
+            Contents expected = {{"notes.txt", "the user's own"}};
+            if (setup) {
+                EXPECT_TRUE(install(kV2, "2.0").empty());
+                expected.insert(kV2.begin(), kV2.end());
+                Contents found = folderContents(prod_);
+                EXPECT_NE(found[kUninstallerName].find("Version=2.0"), std::string::npos);
+                found.erase(kUninstallerName);
+                EXPECT_EQ(found, expected);
+            } else {
+                EXPECT_EQ(uninstall().size(), 2u);
+                EXPECT_EQ(folderContents(prod_), expected);
+            }
+            EXPECT_FALSE(hasTemporaries(prod_));
+        }
+    }
+}
+
+// A stopped update, then a setup killed inside its heal while it finished
+// the change (a replaced file already gone), then v1's uninstaller: it
+// finishes the change and removes v2, the version now installed, with no
+// message but its own two.
+TEST_F(WizardHeal, AFinishThatBeganIsFinishedByTheUninstaller)
+{
+    stoppedUpdate(2);  // Demo and data.bin renamed, new.txt and the uninstaller staged
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        healSeam() = [](std::size_t changed) {
+            if (changed == 1) ::raise(SIGKILL);
+        };
+        HealFolder(prod_.string() + "/", false);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_NE(test::readFile(prod_ / kUninstallerName).find("Version=1.0"), std::string::npos);
+
+    EXPECT_EQ(uninstall().size(), 2u);  // the question and "Uninstall Successful."
+    EXPECT_EQ(folderContents(prod_), (Contents{{"notes.txt", "the user's own"}}));
+    EXPECT_FALSE(hasTemporaries(prod_));
+}
+
+// A setup started while the uninstaller heals the folder waits for it, then
+// says another program works there and installs nothing: the uninstallation
+// is the outcome, whole.
+TEST_F(WizardHeal, ASetupNeverRunsBesideAnUninstaller)
+{
+    stoppedUpdate(2);
+    const fs::path uninstaller = prod_ / kUninstallerName;
+    const fs::path setup = folder_.file("Demo Setup.exe");
+    test::writeFile(setup, setupImage("2.0", kV2, prod_.string()));
+    folderLockWait() = std::chrono::milliseconds(0);
+    QWidget* setupPage = nullptr;
+    healSeam() = [&](std::size_t changed) {
+        if (changed != 0) return;
+        useProgram(setup);
+        TFormInstall wizard;
+        for (int i = 0; i < 3; ++i) wizard.ButNextClick();
+        setupPage = wizard.currentPage() == wizard.Panel4 ? wizard.Panel4 : nullptr;
+        EXPECT_EQ(wizard.currentPage(), wizard.Panel4);  // back on Ready, nothing installed
+        useProgram(uninstaller);
+    };
+    const std::vector<std::string> texts = uninstall(3);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_NE(texts[1].find("Another setup or uninstaller is working in the folder"), std::string::npos)
+        << texts[1];
+    EXPECT_EQ(texts[2], "Uninstall Successful.");
+    EXPECT_NE(setupPage, nullptr);
+    EXPECT_EQ(folderContents(prod_), (Contents{{"notes.txt", "the user's own"}}));
+    EXPECT_FALSE(hasTemporaries(prod_));
 }
 
 }  // namespace
