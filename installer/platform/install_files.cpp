@@ -445,10 +445,12 @@ private:
     {
         if (healSeam()) healSeam()(changes_++);
     }
-    void rename(const std::string& from, const std::string& to, unsigned flags = 0)
+    bool rename(const std::string& from, const std::string& to, unsigned flags = 0)
     {
         step();
-        if (::renameat2(dir_, from.c_str(), dir_, to.c_str(), flags) != 0) problem(from, errno);
+        if (::renameat2(dir_, from.c_str(), dir_, to.c_str(), flags) == 0) return true;
+        problem(from, errno);
+        return false;
     }
     void remove(const std::string& name)
     {
@@ -488,7 +490,9 @@ private:
         // it replaced may go.
         if (!journal.finishing && !recordFinish()) return;
         for (const JournalEntry& entry : journal.entries) {
-            if (own(look(entry.staged))) rename(entry.staged, entry.name);
+            // note: a new file that cannot take its name keeps the old one
+            // aside too, for the next run.
+            if (own(look(entry.staged)) && !rename(entry.staged, entry.name)) continue;
             if (!own(look(entry.keptAside))) continue;
             // The replaced file goes; should the new one be lost, the old
             // one takes the free name again.
@@ -661,7 +665,12 @@ FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds wait
     if (fd < 0) return;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+        const int error = errno;
+        if (error == EINTR) continue;
+        // note: a file system that keeps no locks cannot tell either; the
+        // work goes on as it would alone.
+        busy_ = error == EWOULDBLOCK && std::chrono::steady_clock::now() >= deadline;
+        if (error != EWOULDBLOCK || busy_) {
             ::close(fd);
             return;
         }

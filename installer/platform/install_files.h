@@ -217,10 +217,16 @@ public:
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
+    // True when another program held the lock all the while: this one must
+    // change nothing.  False when this one holds it, and when the folder
+    // cannot be locked at all (it is missing, or its file system keeps no
+    // locks), where the work goes on and meets what it meets.
+    bool busy() const { return busy_; }
     bool held() const { return fd_ >= 0; }
 
 private:
     int fd_ = -1;
+    bool busy_ = false;
 };
 
 // How long a setup or uninstaller waits for another one's FolderLock (30 s;

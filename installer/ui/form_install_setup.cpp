@@ -179,7 +179,7 @@ void TFormInstall::Installation()
     // what an earlier one left to the last write of the files and the registry.
     std::optional<FolderLock> lock;
     lock.emplace(folder, folderLockWait());
-    if (!lock->held()) {
+    if (lock->busy()) {
         for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(true);
         plainTextMessage(
             this, QMessageBox::Warning,

@@ -127,7 +127,7 @@ void TFormInstall::Uninstallation()
     // the end of the removal.
     std::optional<FolderLock> lock;
     lock.emplace(ownFolder_, folderLockWait());
-    if (!lock->held()) {
+    if (lock->busy()) {
         for (QPushButton* button : {ButNext, ButCancel}) button->setEnabled(true);
         plainTextMessage(this, QMessageBox::Warning,
                          "Another setup or uninstaller is working in the folder " + ownFolder_ +

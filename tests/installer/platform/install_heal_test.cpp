@@ -347,7 +347,7 @@ TEST_F(InstallHeal, OneProgramAtATimeLocksTheFolder)
     {
         const FolderLock first(dir(), milliseconds(0));
         ASSERT_TRUE(first.held());
-        EXPECT_FALSE(FolderLock(dir(), milliseconds(0)).held());
+        EXPECT_TRUE(FolderLock(dir(), milliseconds(0)).busy());
     }
     EXPECT_TRUE(FolderLock(dir(), milliseconds(0)).held());
 
@@ -367,7 +367,9 @@ TEST_F(InstallHeal, OneProgramAtATimeLocksTheFolder)
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     EXPECT_EQ(c, 'y');
     // (a bounded wait: it ends refused while the other still holds the lock)
-    EXPECT_FALSE(FolderLock(dir(), milliseconds(50)).held());
+    const FolderLock waited(dir(), milliseconds(50));
+    EXPECT_TRUE(waited.busy());
+    EXPECT_FALSE(waited.held());
     ASSERT_EQ(::write(done[1], "x", 1), 1);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
