@@ -243,6 +243,29 @@ TEST_F(WizardHeal, AFinishThatBeganIsFinishedByTheUninstaller)
     EXPECT_FALSE(hasTemporaries(prod_));
 }
 
+// A staged file that cannot take its name (a folder stands there): the setup
+// finishes what it can of the change, says so once and installs nothing;
+// the uninstaller (now v2's) says so once and goes on; the change's files
+// stay for a later run.
+TEST_F(WizardHeal, WhatCannotBeHealedIsSaidOnce)
+{
+    stoppedUpdate(2);  // new.txt and the uninstaller still staged
+    fs::create_directory(prod_ / "new.txt");
+    const std::vector<std::string> setup = install(kV2, "2.0");
+    ASSERT_EQ(setup.size(), 1u);
+    EXPECT_NE(setup[0].find("could not finish or undo it"), std::string::npos) << setup[0];
+    EXPECT_TRUE(hasTemporaries(prod_));
+
+    // The question, the heal's message, new.txt (a folder) not deleted, the end.
+    const std::vector<std::string> texts = uninstall(4);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_NE(texts[1].find("could not finish or undo it"), std::string::npos) << texts[1];
+    EXPECT_EQ(texts[2], (prod_ / "new.txt").string() + " not deleted.");
+    EXPECT_EQ(texts[3], "Uninstall Successful.");
+    EXPECT_TRUE(hasTemporaries(prod_));
+    EXPECT_EQ(test::readFile(prod_ / "notes.txt"), "the user's own");
+}
+
 // A setup started while the uninstaller heals the folder waits for it, then
 // says another program works there and installs nothing: the uninstallation
 // is the outcome, whole.
