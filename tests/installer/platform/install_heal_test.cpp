@@ -117,18 +117,6 @@ protected:
         ASSERT_EQ(folderContents(folder_), kV1.whole(user_));
     }
 
-    // The folder copied to new inodes at the same path, as a backup put
-    // back or a move to another disk leaves it.
-    void copyToNewInodes()
-    {
-        const fs::path moved = root_.file("moved");
-        fs::rename(folder_, moved);
-        fs::create_directory(folder_);
-        for (const auto& entry : fs::directory_iterator(moved))
-            fs::copy(entry.path(), folder_ / entry.path().filename(), fs::copy_options::copy_symlinks);
-        fs::remove_all(moved);
-    }
-
     test::TempFolder root_;
     fs::path folder_ = root_.file("app");
     Contents user_;
@@ -256,7 +244,7 @@ TEST_F(InstallHeal, ACopiedFolderIsHealedByItsNames)
         for (std::size_t k : {std::size_t{1}, std::size_t{3}}) {
             SCOPED_TRACE(std::to_string(k) + (uninstaller ? " uninstaller" : " setup"));
             killedUpdate(k);
-            copyToNewInodes();
+            test::copyToNewInodes(folder_);
             if (!uninstaller) {
                 InstallIntoFolder(dir(), kV2.plan(), kV2.uninstaller, {});
                 EXPECT_EQ(folderContents(folder_), kV2.whole(kV1.whole(user_)));

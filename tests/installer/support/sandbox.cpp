@@ -64,6 +64,17 @@ void plantLink(const std::filesystem::path& target, const std::filesystem::path&
     giveToPlanter(at);
 }
 
+void copyToNewInodes(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path moved = folder.string() + ".moved";
+    fs::rename(folder, moved);
+    fs::create_directory(folder);
+    for (const auto& entry : fs::directory_iterator(moved))
+        fs::copy(entry.path(), folder / entry.path().filename(), fs::copy_options::copy_symlinks);
+    fs::remove_all(moved);
+}
+
 SandboxHome::SandboxHome()
 {
     if (const char* home = ::getenv("HOME")) oldHome_ = home;

@@ -49,6 +49,10 @@ void giveToPlanter(const std::filesystem::path& path);
 // Plants a symbolic link at `at` pointing to `target`, owned by the planter.
 void plantLink(const std::filesystem::path& target, const std::filesystem::path& at);
 
+// Copies `folder` to new inodes at the same path, as a backup put back or a
+// move to another disk leaves it (a sibling folder is used on the way).
+void copyToNewInodes(const std::filesystem::path& folder);
+
 // Restores the current folder when it goes out of scope.
 class KeepCurrentFolder {
 public:

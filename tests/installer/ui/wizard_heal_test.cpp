@@ -118,16 +118,6 @@ protected:
         EXPECT_TRUE(hasTemporaries(prod_));
     }
 
-    // The folder copied to new inodes at the same path (a backup put back).
-    void copyToNewInodes()
-    {
-        const fs::path moved = folder_.file("moved");
-        fs::rename(prod_, moved);
-        fs::create_directory(prod_);
-        for (const auto& entry : fs::directory_iterator(moved))
-            fs::copy(entry.path(), prod_ / entry.path().filename(), fs::copy_options::copy_symlinks);
-        fs::remove_all(moved);
-    }
     // Runs the uninstaller in the folder, answering every message with OK;
     // the messages it showed, once it has removed itself.
     std::vector<std::string> uninstall(int messages = 2)
@@ -199,7 +189,7 @@ TEST_F(WizardHeal, ACopiedFolderIsHealedWhole)
         for (std::size_t k : kStops) {
             SCOPED_TRACE(std::to_string(k) + (setup ? " setup" : " uninstaller"));
             stoppedUpdate(k);
-            copyToNewInodes();
+            test::copyToNewInodes(prod_);
             Contents expected = {{"notes.txt", "the user's own"}};
             if (setup) {
                 EXPECT_TRUE(install(kV2, "2.0").empty());
