@@ -289,7 +289,7 @@ std::string bmpHeader(uint32_t width, uint32_t height, size_t dataSize)
 
 PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse)
 {
-    return decodeBmpBounded(bytes, kMaxExpandedBmpBytes, std::move(reuse));
+    return decodeBmpBounded(bytes, kMaxExpandedPictureBytes, std::move(reuse));
 }
 
 PictureResult decodeBmpBounded(std::span<const uint8_t> bytes, size_t maxExpandedBytes,
@@ -323,7 +323,7 @@ PictureResult decodeBmpBounded(std::span<const uint8_t> bytes, size_t maxExpande
 
     const size_t stride = Picture::paddedRowSize(l.width, 3);
     const uint64_t decoded = uint64_t(stride) * l.height;
-    if (decoded > maxExpandedBytes && decoded > size) return refuse("picture too large for its file");
+    if (expandsPastBound(decoded, size, maxExpandedBytes)) return refuse("picture too large for its file");
 
     Palette palette{};  // entries the file does not give are black
     if (l.bits <= 8) {
