@@ -128,7 +128,7 @@ TEST(JpegCodec, HugeFrameOverAFewBytesIsRefusedBeforeAllocating)
             const PictureResult r = loadJpegFile(file);
             return r.error == PictureError::kJpegRead && r.picture.pixels.empty() && r.picture.width == 0;
         });
-        EXPECT_EQ(end, test::CappedEnd::kTrue) << test::describe(end);
+        EXPECT_EQ(end, test::CappedEnd::kTrue);
     }
 }
 

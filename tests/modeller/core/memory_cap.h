@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <ostream>
 
 namespace tavro::test {
 
@@ -34,6 +35,11 @@ inline const char* describe(CappedEnd end)
             break;
     }
     return "a crash";
+}
+
+inline void PrintTo(CappedEnd end, std::ostream* os)
+{
+    *os << describe(end);
 }
 
 // Runs `work` in a forked child that may map at most `extraBytes` beyond
