@@ -13,8 +13,8 @@
 //               headers hold the masks at offset 40
 //               colour table: biClrUsed entries (2^bits when 0 for 1, 4
 //               and 8 bits), blue, green, red (and unused but for OS/2 1.x)
-//   bfOffBits   pixel data, when that lies further on; otherwise right
-//               behind the colour table
+//   bfOffBits   pixel data, when that lies beyond the colour table (and
+//               then only there); otherwise right behind the table
 //
 // Kinds read: 1, 4 and 8 bits through the colour table, uncompressed, and
 // 8 and 4 bits run-length encoded; 16 bits (5-5-5, or any masks as bit
