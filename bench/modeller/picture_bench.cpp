@@ -93,7 +93,7 @@ void decodeLoop(benchmark::State& state, const std::string& file, int bytesPerPi
 
 PictureResult decodeJpegAll(std::span<const uint8_t> b, std::vector<uint8_t> reuse)
 {
-    return decodeJpeg(b, UINT64_MAX, std::move(reuse));
+    return decodeJpeg(b, kMaxExpandedPictureBytes, std::move(reuse));
 }
 
 void BM_JpegOurs(benchmark::State& state)

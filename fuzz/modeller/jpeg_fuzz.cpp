@@ -1,7 +1,7 @@
 // libFuzzer target: the JPEG reader (libjpeg-turbo underneath) on arbitrary
 // bytes must never crash, hang or touch memory outside its buffers.
-// Pictures over a million pixels are refused here so a tiny header cannot
-// ask for gigabytes.
+// Pictures over 4 MB decoded (a million pixels) are refused here, far below
+// the reader's own bound, so each run stays fast.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const tavro::PictureResult r = tavro::decodeJpeg({data, size}, 1u << 20);
+    const tavro::PictureResult r = tavro::decodeJpeg({data, size}, size_t(4) << 20);
     if (r.ok() && r.picture.pixels.size() != size_t(r.picture.width) * r.picture.height * 4) std::abort();
     return 0;
 }

@@ -289,7 +289,7 @@ std::string bmpHeader(uint32_t width, uint32_t height, size_t dataSize)
 
 PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse)
 {
-    return decodeBmpBounded(bytes, kMaxExpandedBmpBytes, std::move(reuse));
+    return decodeBmpBounded(bytes, kMaxExpandedPictureBytes, std::move(reuse));
 }
 
 PictureResult decodeBmpBounded(std::span<const uint8_t> bytes, size_t maxExpandedBytes,
@@ -302,16 +302,20 @@ PictureResult decodeBmpBounded(std::span<const uint8_t> bytes, size_t maxExpande
     const uint64_t inStride = (uint64_t(l.width) * l.bits + 31) / 32 * 4;
     const uint64_t need = runLength ? 0 : inStride * l.height;
 
-    // The pixels lie behind the colour table, or at the file header's
-    // offset when that is further on.  A table whose length the header does
-    // not give, and that would leave no room for the rows (or run past the
-    // file), is cut at the offset instead.
+    // The pixels lie at the file header's offset when that is beyond the
+    // colour table, and only there: rows that do not fit there are missing
+    // (a file cut short is refused, never read shifted from the table's
+    // end).  Otherwise they lie behind the table; a table whose length the
+    // header does not give, and that would leave no room for the rows (or
+    // run past the file), is cut at the offset instead.
     const auto fits = [&](uint64_t at) { return at <= size && size - at >= need; };
     const uint64_t tableEnd = l.tableStart + l.tableEntries * l.entrySize;
     const uint64_t offBits = readLE32(bytes.data() + 10);
     uint64_t start;
     if (offBits > tableEnd && fits(offBits))
         start = offBits;
+    else if (offBits > tableEnd && tableEnd <= size)
+        return refuse("short pixel data");
     else if (fits(tableEnd))
         start = tableEnd;
     else if (l.tableImplied && offBits >= l.tableStart && offBits < tableEnd && fits(offBits))
@@ -323,7 +327,7 @@ PictureResult decodeBmpBounded(std::span<const uint8_t> bytes, size_t maxExpande
 
     const size_t stride = Picture::paddedRowSize(l.width, 3);
     const uint64_t decoded = uint64_t(stride) * l.height;
-    if (decoded > maxExpandedBytes && decoded > size) return refuse("picture too large for its file");
+    if (expandsPastBound(decoded, size, maxExpandedBytes)) return refuse("picture too large for its file");
 
     Palette palette{};  // entries the file does not give are black
     if (l.bits <= 8) {

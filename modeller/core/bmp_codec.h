@@ -13,8 +13,8 @@
 //               headers hold the masks at offset 40
 //               colour table: biClrUsed entries (2^bits when 0 for 1, 4
 //               and 8 bits), blue, green, red (and unused but for OS/2 1.x)
-//   bfOffBits   pixel data, when that lies further on; otherwise right
-//               behind the colour table
+//   bfOffBits   pixel data, when that lies beyond the colour table (and
+//               then only there); otherwise right behind the table
 //
 // Kinds read: 1, 4 and 8 bits through the colour table, uncompressed, and
 // 8 and 4 bits run-length encoded; 16 bits (5-5-5, or any masks as bit
@@ -35,17 +35,13 @@
 
 namespace tavro {
 
-// Most bytes a picture may decode to beyond the size of its own file: a
-// few bytes of run-length data or of a 1-bit picture can ask for a huge
-// picture.  24- and 32-bit pictures, which take as many bytes in the file,
-// are held only by kMaxPictureSide.
-inline constexpr size_t kMaxExpandedBmpBytes = size_t(1) << 30;
-
 // Decodes a BMP of any kind above held in memory into an RGB picture, rows
 // bottom-up (Picture's form), into `reuse`'s storage when given.  Errors:
 //   kBmpData    a short header, a kind not listed above, a side over
-//               kMaxPictureSide, a picture over kMaxExpandedBmpBytes decoded
-//               bytes that is larger than its file, uncompressed rows
+//               kMaxPictureSide, a picture over kMaxExpandedPictureBytes
+//               decoded bytes that is larger than its file (24- and 32-bit
+//               pictures, which take as many bytes in the file, are held
+//               only by kMaxPictureSide), uncompressed rows
 //               missing, run-length data cut inside a code or ending
 //               before its end code and the picture's last pixel
 //   kBmpPalette the colour table runs past the end of the file (a table
@@ -60,7 +56,7 @@ inline constexpr size_t kMaxExpandedBmpBytes = size_t(1) << 30;
 // row ignored.  Never reads outside `bytes`.
 PictureResult decodeBmp(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse = {});
 
-// decodeBmp with `maxExpandedBytes` in place of kMaxExpandedBmpBytes as the
+// decodeBmp with `maxExpandedBytes` in place of kMaxExpandedPictureBytes as the
 // bound on a picture larger than its file (fuzzing uses a small one).
 PictureResult decodeBmpBounded(std::span<const uint8_t> bytes, size_t maxExpandedBytes,
                                std::vector<uint8_t> reuse = {});

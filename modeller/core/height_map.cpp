@@ -18,12 +18,15 @@ HeightGrid::HeightGrid(const Picture& picture, int W, int H) : w_(std::max(W, 0)
     const int64_t pw = picture.width, ph = picture.height;
     const size_t stride = picture.rowStride();
     const size_t channels = picture.channels;
-    if (w_ == 0 || h_ == 0 || channels < 3) return;
+    if (w_ == 0 || h_ == 0 || pw == 0 || ph == 0 || channels < 3) return;
     for (int i = 0; i <= w_; ++i) {
-        const int64_t x = pw * i / w_;  // Trunc of a non-negative quotient
+        // Trunc of a non-negative quotient.  note: row W would fall one
+        // pixel past the picture's right edge, where the meridian at u = 1
+        // samples: it reads the last column, the nearest pixel, as column
+        // H reads the bottom row.
+        const int64_t x = std::min(pw * i / w_, pw - 1);
         for (int j = 0; j <= h_; ++j) {
-            const int64_t y = ph * j / h_;
-            if (x >= pw || y >= ph) continue;  // outside the picture: -1 div 10000 = 0
+            const int64_t y = std::min(ph * j / h_, ph - 1);
             const uint8_t* p = picture.pixels.data() + size_t(ph - 1 - y) * stride + size_t(x) * channels;
             const int32_t c = int32_t(p[2]) * 65536 + int32_t(p[1]) * 256 + int32_t(p[0]);
             cells_[size_t(i) * size_t(h_ + 1) + size_t(j)] = c / 10000;

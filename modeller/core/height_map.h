@@ -6,7 +6,8 @@
 // texture editor surface's size.  Entry [i][j] = c div 10000, c being the
 // picture's pixel (Trunc(pw · i / W), Trunc(ph · j / H)) (y from the top)
 // as B·65536 + G·256 + R, so blue dominates: white 1677, pure blue 1671,
-// pure green 6, pure red 0; a position outside the picture gives 0.
+// pure green 6, pure red 0.  Row W and column H, one pixel past the
+// picture's edges, read its last column and last row.
 #pragma once
 
 #include <cstdint>

@@ -78,7 +78,7 @@ void cmykToRgba(uint8_t* px, size_t count, bool inverted)
 }
 
 bool runDecoder(jpeg_decompress_struct& cinfo, CodecErrors& errors, std::span<const uint8_t> bytes,
-                uint64_t maxPixels, PictureResult& r)
+                size_t maxExpandedBytes, PictureResult& r)
 {
     if (setjmp(errors.jump)) return false;
     jpeg_create_decompress(&cinfo);
@@ -88,8 +88,11 @@ bool runDecoder(jpeg_decompress_struct& cinfo, CodecErrors& errors, std::span<co
         std::snprintf(errors.message, sizeof errors.message, "no picture in the stream");
         return false;
     }
+    // note: a frame header of a few bytes may declare up to 65,500 x 65,500
+    // pixels; refused here, before the decoder or we allocate for them.
     if (cinfo.image_width > kMaxPictureSide || cinfo.image_height > kMaxPictureSide ||
-        uint64_t(cinfo.image_width) * cinfo.image_height > maxPixels) {
+        expandsPastBound(uint64_t(cinfo.image_width) * cinfo.image_height * 4, bytes.size(),
+                         maxExpandedBytes)) {
         std::snprintf(errors.message, sizeof errors.message, "picture too large");
         return false;
     }
@@ -154,7 +157,7 @@ bool runEncoder(jpeg_compress_struct& cinfo, CodecErrors& errors, const Picture&
 
 }  // namespace
 
-PictureResult decodeJpeg(std::span<const uint8_t> bytes, uint64_t maxPixels, std::vector<uint8_t> reuse)
+PictureResult decodeJpeg(std::span<const uint8_t> bytes, size_t maxExpandedBytes, std::vector<uint8_t> reuse)
 {
     jpeg_decompress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
@@ -164,7 +167,7 @@ PictureResult decodeJpeg(std::span<const uint8_t> bytes, uint64_t maxPixels, std
     r.picture.pixels = std::move(reuse);
     bool ok = false;
     try {
-        ok = runDecoder(cinfo, errors, bytes, maxPixels, r);
+        ok = runDecoder(cinfo, errors, bytes, maxExpandedBytes, r);
     } catch (const std::bad_alloc&) {
         std::snprintf(errors.message, sizeof errors.message, "out of memory");
     }

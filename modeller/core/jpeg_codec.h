@@ -15,13 +15,17 @@ namespace tavro {
 // 255), rows flipped to bottom-up.  Grey-scale, colour and CMYK/YCCK
 // pictures, baseline or progressive, are read.  Data that ends early
 // decodes as far as it goes (the rest grey), as libjpeg does.  Fails with
-// kJpegRead when the decoder gives up, when the picture has more than
-// `maxPixels` pixels or a side over kMaxPictureSide, or after 1000 scans.
+// kJpegRead when the decoder gives up, after 1000 scans, when the frame
+// header declares a side over kMaxPictureSide, or a picture whose decoded
+// bytes (four a pixel) go past `maxExpandedBytes` while being more than
+// the JPEG's own bytes (expandsPastBound); a picture is refused on its
+// header, before its pixels are allocated.
 // `reuse`: storage whose memory the pixels may take over (content ignored).
-PictureResult decodeJpeg(std::span<const uint8_t> bytes, uint64_t maxPixels = UINT64_MAX,
+PictureResult decodeJpeg(std::span<const uint8_t> bytes, size_t maxExpandedBytes = kMaxExpandedPictureBytes,
                          std::vector<uint8_t> reuse = {});
 
-// Reads and decodes a JPEG file; kJpegRead when it cannot be read or decoded.
+// Reads and decodes a JPEG file within kMaxExpandedPictureBytes; kJpegRead
+// when it cannot be read or decoded.
 PictureResult loadJpegFile(const std::string& fileName);
 
 enum class JpegColour {

@@ -28,6 +28,21 @@ struct Picture {
 // Largest width and height a texture can take (its sizes are 16-bit).
 inline constexpr uint32_t kMaxPictureSide = 65535;
 
+// Most bytes a picture may decode to beyond the size of its own file: a
+// few bytes of compressed data (run-length codes, a 1-bit picture, a JPEG
+// frame header) can ask for a picture of many gigabytes.  Readers refuse
+// such a picture before they allocate anything.
+inline constexpr size_t kMaxExpandedPictureBytes = size_t(1) << 30;
+
+// Whether a picture of `decodedBytes` read from a file of `fileBytes` goes
+// past `maxExpandedBytes` (kMaxExpandedPictureBytes unless a caller such as
+// a fuzz target asks for less).  note: a picture no larger than its file
+// passes: its bytes are in memory already.
+inline bool expandsPastBound(uint64_t decodedBytes, uint64_t fileBytes, uint64_t maxExpandedBytes)
+{
+    return decodedBytes > maxExpandedBytes && decodedBytes > fileBytes;
+}
+
 // Why a picture could not be read.  Each maps to one message text and caption.
 enum class PictureError {
     kNone,

@@ -143,6 +143,11 @@ PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reu
             return PictureResult::failure(PictureError::kTgaData, "short pixel data");
     } else if ((pixelCount + 127) / 128 * (1 + bpp) > available) {
         return PictureResult::failure(PictureError::kTgaData, "short run-length data");
+    } else if (expandsPastBound(uint64_t(Picture::paddedRowSize(width, size_t(bpp))) * height, bytes.size(),
+                                kMaxExpandedPictureBytes)) {
+        // note: packets of five bytes give 128 pixels each, so a file that
+        // passes the test above may still ask for a hundred times its size.
+        return PictureResult::failure(PictureError::kTgaData, "run-length picture too large for its file");
     }
 
     PictureResult r;

@@ -21,8 +21,10 @@ namespace tavro {
 // ignored.  Gives RGB for 24
 // bits and RGBA for 32 bits.  Fails with kTgaType, kTgaColorMapped or
 // kTgaDepth for pictures of another kind, and with kTgaData when the header
-// or the pixel data is short or run-length packets would run past the last
-// pixel.  Never reads or writes outside its buffers.
+// or the pixel data is short, run-length packets would run past the last
+// pixel, or a run-length picture would decode to more than
+// kMaxExpandedPictureBytes and more than its file (refused before its
+// pixels are allocated).  Never reads or writes outside its buffers.
 // `reuse`: storage whose memory the pixels may take over (content ignored).
 PictureResult decodeTga(std::span<const uint8_t> bytes, std::vector<uint8_t> reuse = {});
 

@@ -103,7 +103,9 @@ void TFormMain::Abrir1Click()
     PanelCentro->makeSurfaceCurrent();
     // A file that cannot be read leaves the scene and its undo levels as they were.
     if (!OpenModel(scene_, OpenDialog1.FileName.toStdString(), programFolder_)) return;
-    editorHolds_ = -1;  // the editor still shows a texture of the scene before
+    // The editor showed a texture of the scene before: it shows the
+    // selected element's now, also while hidden.
+    drawTextureEditor();
     refreshAllScreenPoints();
     LabSubd->setText("0");
     TrimWorkingSet();
@@ -133,7 +135,7 @@ void TFormMain::Import1Click()
         PanelCentro->makeSurfaceCurrent();
     };
     if (!ImportModel(scene_, OpenDialog2.FileName.toStdString(), programFolder_, untickSymmetry)) return;
-    editorHolds_ = -1;  // the editor still shows a texture of the scene before
+    drawTextureEditor();  // as after Open
     refreshAllScreenPoints();
     LabSubd->setText("0");
 }

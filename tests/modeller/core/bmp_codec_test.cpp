@@ -143,6 +143,37 @@ TEST(BmpCodec, RefusesTruncatedFilesAtEveryLength)
     }
 }
 
+// Guards rows read from the wrong place: an 8-bit picture whose pixels lie
+// 12 bytes past its colour table (where the file header's offset says), cut
+// short by a byte, no longer held its rows there, and they were read from
+// right after the table instead, every row shifted.  Whole, it reads as the
+// same picture without the gap; cut anywhere after the table, it is refused.
+TEST(BmpCodec, PixelsAfterAGapAreReadAtTheOffsetOrNotAtAll)
+{
+    // Four entries: red, blue, green, white (blue, green, red, unused).
+    const std::string table("\0\0\xFF\0\xFF\0\0\0\0\xFF\0\0\xFF\xFF\xFF\0", 16);
+    std::string rows;  // 5 x 3, rows padded to 8 bytes
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) rows += char((x + y) % 4);
+        rows += std::string(3, '\0');
+    }
+    const std::string gap(12, '\x03');  // white, should it ever be read
+    const std::string file = test::bmp_detail::headers(5, 3, 8, 0, 54 + 16 + 12, 0, 4) + table + gap + rows;
+    const PictureResult plain =
+        decodeBmp(bytesOf(test::bmp_detail::headers(5, 3, 8, 0, 54 + 16, 0, 4) + table + rows));
+    ASSERT_TRUE(plain.ok()) << plain.detail;
+    const PictureResult whole = decodeBmp(bytesOf(file));
+    ASSERT_TRUE(whole.ok()) << whole.detail;
+    EXPECT_EQ(whole.picture.pixels, plain.picture.pixels);
+
+    for (size_t n = file.size() - 1; n >= 54 + table.size(); --n) {
+        SCOPED_TRACE(testing::Message() << "cut to " << n);
+        const PictureResult r = decodeBmp(bytesOf(file.substr(0, n)));
+        EXPECT_EQ(r.error, PictureError::kBmpData);
+        EXPECT_TRUE(r.picture.pixels.empty());
+    }
+}
+
 // The forms common tools write by default all give the same picture.
 TEST(BmpCodec, ReadsTheFormsToolsWrite)
 {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 
 #include "bmp_codec.h"
 #include "bmp_kinds.h"
+#include "elements.h"
 #include "geosphere.h"
 #include "mesh_utils.h"
 #include "picture_bytes.h"
@@ -71,13 +73,16 @@ TEST(HeightGrid, BlueDominatesTheHeights)
         const HeightGrid grid(pictureOf(plainBmp(c.colour)), 6, 5);
         EXPECT_EQ(grid.at(0, 0), c.height);
         EXPECT_EQ(grid.at(3, 2), c.height);
-        // Row W and column H sample just outside the picture: 0.
-        EXPECT_EQ(grid.at(6, 0), 0);
-        EXPECT_EQ(grid.at(0, 5), 0);
+        // Row W and column H read the picture's last column and row.
+        EXPECT_EQ(grid.at(6, 0), c.height);
+        EXPECT_EQ(grid.at(0, 5), c.height);
+        EXPECT_EQ(grid.at(6, 5), c.height);
     }
 }
 
-// Entry [i][j] samples pixel (Trunc(pw i / W), Trunc(ph j / H)), y from the top.
+// Entry [i][j] samples pixel (Trunc(pw i / W), Trunc(ph j / H)), y from the
+// top; row W and column H, which would fall just outside the picture, read
+// its last column and row.
 TEST(HeightGrid, SamplesThePictureByTruncation)
 {
     // Blue level 10 * x + y so each pixel reads apart: height (10x + y) * 65536 div 10000.
@@ -88,6 +93,9 @@ TEST(HeightGrid, SamplesThePictureByTruncation)
     EXPECT_EQ(grid.at(3, 1), height(1, 0));  // 4 * 3 / 8 = 1, 3 * 1 / 6 = 0
     EXPECT_EQ(grid.at(7, 5), height(3, 2));  // 28 / 8 = 3, 15 / 6 = 2
     EXPECT_EQ(grid.at(2, 4), height(1, 2));
+    EXPECT_EQ(grid.at(8, 1), height(3, 0));  // x = 4 is held at 3
+    EXPECT_EQ(grid.at(5, 6), height(2, 2));  // y = 3 is held at 2
+    EXPECT_EQ(grid.at(8, 6), height(3, 2));
 }
 
 // Row round(W u), column (H - 1) - round(H v); the pole's column -1 reads
@@ -99,12 +107,13 @@ TEST(HeightGrid, PoleColumnReadsColumnZero)
     const HeightGrid grid(pictureOf(bmpOf(4, 4, topRow)), 4, 4);
     ASSERT_EQ(grid.at(2, 0), 1677);
     ASSERT_EQ(grid.at(2, 1), 0);
-    EXPECT_EQ(grid.sample(0.5f, 1.0f), 1677);    // column -1, the pole
-    EXPECT_EQ(grid.sample(0.5f, 0.9f), 1677);    // round(3.6) = 4: column -1 too
-    EXPECT_EQ(grid.sample(0.5f, 0.75f), 1677);   // column 0
-    EXPECT_EQ(grid.sample(0.5f, 0.5f), 0);       // column 1
-    EXPECT_EQ(grid.sample(0.0f, 0.0f), 0);       // column 3
-    EXPECT_EQ(grid.sample(0.99f, 1.0f), 0);      // row 4 lies outside the picture
+    EXPECT_EQ(grid.sample(0.5f, 1.0f), 1677);   // column -1, the pole
+    EXPECT_EQ(grid.sample(0.5f, 0.9f), 1677);   // round(3.6) = 4: column -1 too
+    EXPECT_EQ(grid.sample(0.5f, 0.75f), 1677);  // column 0
+    EXPECT_EQ(grid.sample(0.5f, 0.5f), 0);      // column 1
+    EXPECT_EQ(grid.sample(0.0f, 0.0f), 0);      // column 3
+    EXPECT_EQ(grid.sample(0.99f, 1.0f), 1677);  // row 4 reads the last pixel column
+    EXPECT_EQ(grid.sample(0.99f, 0.5f), 0);
     EXPECT_EQ(grid.sample(0.625f, 1.0f), 1677);  // round(2.5) = 2: ties to even
     for (float odd : {-3.0f, 7.0f, NAN, INFINITY}) {
         SCOPED_TRACE(odd);
@@ -142,18 +151,13 @@ TEST_F(Displacement, WhiteMovesEveryVertexAlongItsNormal)
     const TGeosphera before = scene.live(0);
     ASSERT_EQ(displace(plainBmp({255, 255, 255})).status, DisplaceResult::Displaced);
     const TGeosphera& after = scene.live(0);
-    int moved = 0;
+    // Every vertex, those sampling the grid's last row (u = 1) and the
+    // pole's column too.
     for (int i = 0; i < after.vertices_num; ++i) {
-        const TGLUV uv = after.map[size_t(i)];
-        // Samples in row W or column H lie outside the picture and stay.
-        const bool inside = std::nearbyint(672 * uv[0]) < 672 && 272 - std::nearbyint(273 * uv[1]) < 273;
-        const float d = inside ? kStep : 0.0f;
         for (int k = 0; k < 3; ++k)
-            ASSERT_NEAR(after.v[size_t(i)][k], before.v[size_t(i)][k] + d * before.vn[size_t(i)][k], 1e-7)
+            ASSERT_NEAR(after.v[size_t(i)][k], before.v[size_t(i)][k] + kStep * before.vn[size_t(i)][k], 1e-7)
                 << i;
-        moved += inside;
     }
-    EXPECT_GT(moved, after.vertices_num * 9 / 10);
     // The normals are computed anew.
     TGeosphera fresh = after;
     ComputeVertexNormals(fresh);
@@ -259,6 +263,127 @@ TEST_F(Displacement, BrokenMeshOrSurfaceIsError104)
     EXPECT_EQ(r.status, DisplaceResult::Failed);
     EXPECT_EQ(r.message, kHeightMapError);
     EXPECT_EQ(scene.live(0).v, before);
+}
+
+// A run of the "Displacement" slider over an element that "Add" built:
+// forward steps 1 .. 30, each displacing by the full intensity of its
+// position (position / 10,000,000), as the slider's handler calls it.
+class SliderRun {
+public:
+    explicit SliderRun(int frequency)
+    {
+        scene.services = &services;
+        applyStartupValues(scene, 800, 600, kW, kH);
+        EXPECT_TRUE(CreateGeosphere(scene, 1, kMainGeosphereRadius).ok());
+        AddElementParams add;
+        add.name = "Sphere1";
+        add.frequency = frequency;
+        add.texWidth = kW;
+        add.texHeight = kH;
+        add.programFolder = dir.path();
+        EXPECT_TRUE(AddElement(scene, add).ok());
+        EndPlacement(scene);
+        EXPECT_EQ(scene.SelIndex, 1);
+    }
+
+    // Runs the slider forward over `bmpBytes`; after each step `check`
+    // gets the position, the intensity and how far each vertex moved.
+    void run(const std::string& bmpBytes,
+             const std::function<void(int, float, const std::vector<double>&)>& check)
+    {
+        const std::string map = dir.write("map.bmp", bmpBytes).string();
+        for (int position = 1; position <= 30; ++position) {
+            SCOPED_TRACE(testing::Message() << "position " << position);
+            const Tvertices before = mesh().v;
+            const float intensity = float(position / 10'000'000.0);
+            ASSERT_EQ(Displace(scene, map, kW, kH, intensity).status, DisplaceResult::Displaced);
+            std::vector<double> moved(before.size());
+            for (size_t i = 0; i < before.size(); ++i) {
+                double sq = 0;
+                for (int k = 0; k < 3; ++k) sq += std::pow(double(mesh().v[i][k]) - before[i][k], 2);
+                moved[i] = std::sqrt(sq);
+            }
+            check(position, intensity, moved);
+        }
+    }
+
+    const TGeosphera& mesh() { return scene.live(1); }
+
+    static constexpr int kW = 672, kH = 273;
+    test::TempDir dir;
+    test::RecordingServices services;
+    Scene scene;
+};
+
+// Guards the crease along the meridian at u = 1: the grid's last row read
+// outside the picture, so with a white picture the vertices there stayed
+// while every other vertex moved.  Now each step moves every vertex of the
+// surface by the same 4 * 1677 * intensity.
+TEST(HeightMapSlider, WhitePictureMovesEveryVertexOfAnAddedSphereAlike)
+{
+    for (int frequency : {3, 5}) {
+        SCOPED_TRACE(testing::Message() << "frequency " << frequency);
+        SliderRun slider(frequency);
+        // note: the mirrored layout keeps copies of the mirror plane's
+        // vertices that no triangle uses; their normals are zero.
+        const TGeosphera& m = slider.mesh();
+        std::vector<bool> used(size_t(m.vertices_num), false);
+        for (size_t c = 0; c < size_t(m.faces_num); ++c) used[m.f[c]] = true;
+        const auto usedCount = std::count(used.begin(), used.end(), true);
+        slider.run(
+            plainBmp({255, 255, 255}, 16, 16), [&](int, float intensity, const std::vector<double>& moved) {
+                const double d = float(4.0 * 1677 * double(intensity));
+                std::vector<size_t> off;
+                for (size_t i = 0; i < moved.size(); ++i)
+                    if (used[i] && std::abs(moved[i] - d) > d * 1e-3 + 1e-6) off.push_back(i);
+                EXPECT_TRUE(off.empty()) << off.size() << " of " << usedCount << " vertices, the first "
+                                         << off[0] << ", moved " << moved[off[0]] << " instead of " << d;
+            });
+    }
+}
+
+// Guards the same crease with a picture that changes only from top to
+// bottom (latitude): the vertices whose u lies within half a grid row of 1
+// move as far as their neighbours elsewhere on the sphere do, not (as
+// before) less than a hundredth of it.
+TEST(HeightMapSlider, LatitudeOnlyPictureMovesTheSeamLikeItsNeighbours)
+{
+    // Grey from white at the top down to 129 at the bottom: never black,
+    // and neighbours of one edge apart differ by a few percent at most.
+    const std::string gradient = bmpOf(16, 64, [](int, int y) {
+        return Rgb{uint8_t(255 - 2 * y), uint8_t(255 - 2 * y), uint8_t(255 - 2 * y)};
+    });
+    for (int frequency : {3, 5}) {
+        SCOPED_TRACE(testing::Message() << "frequency " << frequency);
+        SliderRun slider(frequency);
+        const TGeosphera& m = slider.mesh();
+        std::vector<std::vector<size_t>> neighbours(size_t(m.vertices_num));
+        for (size_t t = 0; t + 2 < size_t(m.faces_num); t += 3)
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b)
+                    if (a != b) neighbours[m.f[t + size_t(a)]].push_back(m.f[t + size_t(b)]);
+        size_t seamChecked = 0;
+        slider.run(gradient, [&](int, float, const std::vector<double>& moved) {
+            const auto onSeam = [&](size_t i) {
+                return SliderRun::kW * double(m.map[i][0]) >= SliderRun::kW - 0.5;
+            };
+            std::vector<size_t> off;
+            for (size_t i = 0; i < moved.size(); ++i) {
+                if (!onSeam(i)) continue;
+                double sum = 0;
+                int count = 0;
+                for (size_t n : neighbours[i])
+                    if (!onSeam(n)) sum += moved[n], ++count;
+                if (count == 0) continue;
+                ++seamChecked;
+                const double mean = sum / count;
+                if (std::abs(moved[i] - mean) > 0.05 * mean) off.push_back(i);
+            }
+            EXPECT_TRUE(off.empty()) << off.size() << " vertices at u = 1, the first " << off[0] << " moved "
+                                     << moved[off[0]];
+        });
+        EXPECT_GT(seamChecked, 0u);
+    }
 }
 
 }  // namespace

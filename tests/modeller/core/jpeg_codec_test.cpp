@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "memory_cap.h"
 #include "picture_bytes.h"
 #include "temp_dir.h"
 
@@ -93,8 +94,42 @@ TEST(JpegCodec, RefusesGarbageAndOversizePictures)
     EXPECT_EQ(decodeJpeg({}).error, PictureError::kJpegRead);
     EXPECT_EQ(decodeJpeg(bytesOf("not a picture at all")).error, PictureError::kJpegRead);
     const std::string file = encodeJpeg(redOverBlue(64, 48), 90);
-    EXPECT_EQ(decodeJpeg(bytesOf(file), 64 * 48 - 1).error, PictureError::kJpegRead);
-    EXPECT_TRUE(decodeJpeg(bytesOf(file), 64 * 48).ok());
+    // The bound counts the decoded bytes, four a pixel.
+    EXPECT_EQ(decodeJpeg(bytesOf(file), 64 * 48 * 4 - 1).error, PictureError::kJpegRead);
+    EXPECT_TRUE(decodeJpeg(bytesOf(file), 64 * 48 * 4).ok());
+}
+
+// Guards "Load Texture" filling the memory: a couple of hundred bytes whose
+// frame header declares 64,250 x 64,250 pixels (16 GB decoded) made the
+// reader allocate and fill the whole picture.  Such a picture, and one just
+// past 1 GiB of decoded pixels, is refused as an unreadable JPEG before any
+// pixel is allocated: in a process that may map only 256 MB more, reading
+// it from a file ends with the refusal, not with a failed allocation.
+TEST(JpegCodec, HugeFrameOverAFewBytesIsRefusedBeforeAllocating)
+{
+    const std::string tiny = encodeJpeg(redOverBlue(8, 8), 90, JpegColour::kGrey);
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        uint16_t width, height;
+    };
+    const Case cases[] = {
+        {"64,250 x 64,250", 64250, 64250},
+        {"a row past 1 GiB", 16384, 16385},
+        {"the largest frame the decoder takes", 65500, 65500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string huge = test::jpegWithFrameSize(tiny, c.width, c.height);
+        ASSERT_FALSE(huge.empty());
+        ASSERT_LT(huge.size(), 400u);
+        const std::string file = dir.write("huge.jpg", huge).string();
+        const test::CappedEnd end = test::runWithMemoryCap(size_t(256) << 20, [&] {
+            const PictureResult r = loadJpegFile(file);
+            return r.error == PictureError::kJpegRead && r.picture.pixels.empty() && r.picture.width == 0;
+        });
+        EXPECT_EQ(end, test::CappedEnd::kTrue);
+    }
 }
 
 TEST(JpegCodec, MissingFileIsAReadError)

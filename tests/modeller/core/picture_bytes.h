@@ -62,6 +62,29 @@ struct BmpHeader {
     }
 };
 
+// `jpeg` with the picture size its frame header (SOF0, SOF1 or SOF2)
+// declares changed to width x height; the coded data stays as it was.
+// Empty when no frame header comes before the scan.
+inline std::string jpegWithFrameSize(std::string jpeg, uint16_t width, uint16_t height)
+{
+    // Segments after the start marker: FF, marker, big-endian length
+    // (counting itself); a frame header's precision, height and width follow.
+    size_t i = 2;
+    while (i + 9 <= jpeg.size() && uint8_t(jpeg[i]) == 0xFF) {
+        const auto marker = uint8_t(jpeg[i + 1]);
+        if (marker == 0xDA) break;  // the scan: no frame header before it
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            return jpeg;
+        }
+        i += 2 + size_t(uint8_t(jpeg[i + 2]) << 8 | uint8_t(jpeg[i + 3]));
+    }
+    return {};
+}
+
 // The 18 header bytes of a TGA.
 inline std::string tgaHeader(uint8_t imageType, uint16_t width, uint16_t height, uint8_t depth,
                              uint8_t idLength = 0, uint8_t colorMapType = 0)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "memory_cap.h"
 #include "picture_bytes.h"
 #include "temp_dir.h"
 
@@ -200,6 +201,27 @@ TEST(TgaCodec, RefusesHugeHeadersOverShortData)
 {
     EXPECT_EQ(decodeTga(bytesOf(tgaHeader(2, 65535, 65535, 32) + "tiny")).error, PictureError::kTgaData);
     EXPECT_EQ(decodeTga(bytesOf(tgaHeader(10, 65535, 65535, 32) + "tiny")).error, PictureError::kTgaData);
+    EXPECT_EQ(decodeTga(bytesOf(tgaHeader(10, 64250, 64250, 32) + std::string(160, '\xFF'))).error,
+              PictureError::kTgaData);
+}
+
+// Guards the memory against a run-length picture far larger than its file:
+// each run packet of five bytes gives 128 pixels, so 10 MB of packets asked
+// for a picture past 1 GiB, and a 168 MB file for 17 GB.  Such a picture is
+// refused before anything is allocated for it: in a process that may map
+// only 256 MB more, decoding it ends with the refusal.
+TEST(TgaCodec, RunLengthPicturePastOneGibIsRefusedBeforeAllocating)
+{
+    const uint16_t w = 16384, h = 16385;  // 4 bytes a pixel: 64 KiB past 1 GiB
+    const uint64_t packets = (uint64_t(w) * h + 127) / 128;
+    std::string file = tgaHeader(10, w, h, 32);
+    file.reserve(file.size() + packets * 5);
+    for (uint64_t k = 0; k < packets; ++k) file += std::string("\xFF\x10\x20\x30\xFF", 5);
+    const test::CappedEnd end = test::runWithMemoryCap(size_t(256) << 20, [&] {
+        const PictureResult r = decodeTga(bytesOf(file));
+        return r.error == PictureError::kTgaData && r.picture.pixels.empty();
+    });
+    EXPECT_EQ(end, test::CappedEnd::kTrue);
 }
 
 TEST(TgaCodec, MissingFileIsNotFoundAndFolderUnreadable)

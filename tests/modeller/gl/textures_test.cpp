@@ -251,6 +251,10 @@ TEST_F(TexturesTest, FailuresShowTheirMessageAndChangeNothing)
     std::string twoBits = encodeBmp24(pattern(4, 4, 3));
     twoBits[28] = 2;
     const std::string shortTable = write("table.bmp", palette), unknownKind = write("two.bmp", twoBits);
+    // A few hundred bytes declaring 64,250 x 64,250 pixels: refused on its
+    // header, nothing allocated for it.
+    const std::string hugeJpeg =
+        write("huge.jpg", test::jpegWithFrameSize(encodeJpeg(pattern(8, 8, 3), 90), 64250, 64250));
     struct Case {
         std::string file;
         Message message;
@@ -261,6 +265,7 @@ TEST_F(TexturesTest, FailuresShowTheirMessageAndChangeNothing)
         {unknownKind, {"Error reading bitmap data", "BMP Unit"}},
         {dir.file("none.jpg").string(),
          {"Couldn't load JPG - \"" + dir.file("none.jpg").string() + "\"", "BMP Unit"}},
+        {hugeJpeg, {"Couldn't load JPG - \"" + hugeJpeg + "\"", "BMP Unit"}},
         {dir.file("none.tga").string(),
          {"File not found  - " + dir.file("none.tga").string(), "TGA Texture"}},
         {badTga,

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <array>
+#include <cmath>
 #include <functional>
 
 #include "bmp_codec.h"
@@ -440,6 +441,56 @@ TEST_F(HeightMapWindow, ImportShowsThePictureAndMarksTheTextureSource)
     const Tvertices before = scene.live(0).v;
     form.ScrollAlphaInt->setValue(1);
     EXPECT_NE(scene.live(0).v, before);
+}
+
+// Guards the crease of the height map: the meridian at u = 1 sampled
+// outside the picture and stayed where it was.  An added sphere ("Add
+// Geosphere", Level 3), a white picture imported through the panel and the
+// slider stepped forward 30 times: the sphere swells evenly, every vertex of
+// its surface as far from its centre as every other.
+TEST_F(HeightMapWindow, WhitePictureSwellsAnAddedSphereEvenly)
+{
+    add(1.0f, 3);
+    // Placed on the view's vertical centre line, where the meridian at
+    // u = 1 runs through the vertices of the sphere's mirror plane.
+    place(viewPoint(0.5, 0.3), viewPoint(0.5, 0.3));
+    ASSERT_FALSE(scene.PositionMode);
+    ASSERT_EQ(scene.SelIndex, 1);
+    form.SpeedAlpha->click();
+    ASSERT_TRUE(form.PanelAlpha->isVisible());
+    const fs::path picture = files.write("white.bmp", plainBmp(255, 255, 255));
+    answerNextDialog<QFileDialog>(
+        [picture](QFileDialog* d) { test::acceptFileDialog(d, QString::fromStdString(picture.string())); });
+    form.SpeedImportPict->click();
+    ASSERT_EQ(form.OpenPictureDialog1.FileName.toStdString(), picture.string());
+    const Tvertices main = scene.live(0).v;
+    for (int position = 1; position <= 30; ++position) form.ScrollAlphaInt->setValue(position);
+    EXPECT_TRUE(services.messages.empty()) << services.messages[0].first;
+    EXPECT_EQ(scene.DisplaceLastPos, 30);
+    EXPECT_EQ(scene.live(0).v, main);
+
+    // Steps 1 .. 30 move the surface out by 4 * 1677 * (1 + ... + 30) / 10^7.
+    const TGeosphera& m = scene.live(1);
+    const double swollen = 1.0 + 4 * 1677 * 465 / 1e7;
+    std::vector<bool> used(size_t(m.vertices_num), false);  // copies no triangle uses stay
+    for (size_t c = 0; c < size_t(m.faces_num); ++c) used[m.f[c]] = true;
+    int behind = 0, first = -1;
+    for (size_t i = 0; i < used.size(); ++i) {
+        if (!used[i]) continue;
+        double sq = 0;
+        for (int k = 0; k < 3; ++k) sq += std::pow(double(m.v[i][k]) - m.centro[k], 2);
+        if (std::abs(std::sqrt(sq) - swollen) > 0.01 * swollen) {
+            ++behind;
+            if (first < 0) first = int(i);
+        }
+    }
+    EXPECT_EQ(behind, 0) << "the first vertex left behind: " << first;
+    // The run reached the meridian: its last step sampled the grid's last
+    // row, round(W u) = W.
+    const double w = form.PanelCentroTex->pixelWidth();
+    int atUOne = 0;
+    for (size_t i = 0; i < used.size(); ++i) atUOne += used[i] && w * double(m.map[i][0]) >= w - 0.5;
+    EXPECT_GT(atUOne, 0);
 }
 
 TEST_F(HeightMapWindow, PanelToggles)

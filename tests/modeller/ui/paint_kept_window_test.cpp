@@ -239,6 +239,52 @@ TEST_F(PaintKept, OpenWithTheEditorOpenKeepsTheOpenedElementsPixels)
     EXPECT_EQ(editorPixel(100, 100), "#ffffff") << "the editor shows the opened element's texture";
 }
 
+// Guards the editor showing the scene before "Open" and "Import": the old
+// element's painting stayed on it until the next click, though the opened
+// scene's element had its own texture.  Right after the command the editor
+// shows the selected element's pixels.
+TEST_F(PaintKept, OpenAndImportRedrawTheEditorAtOnce)
+{
+    dir.write("two.obj",
+              "g One\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+              "g Two\nv 0 0 1\nv 1 0 1\nv 0 1 1\nf 4 5 6\n");
+    const std::string saved = (dir.path() / "two.rvx").string();
+    struct Case {
+        const char* name;
+        QAction* action;
+        std::string file;
+    };
+    const Case cases[] = {{"Open", form.Abrir1, saved},
+                          {"Import", form.Import1, (dir.path() / "two.obj").string()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        addPlaced();
+        openPaintTools();
+        if (!form.PanelTexture->isVisible()) form.SpeedView->click();
+        clickSurface(Qt::LeftButton, 100, 100);
+        ASSERT_TRUE(isRed(texel(100, h - 100, scene.SelIndex)));
+        ASSERT_EQ(editorPixel(100, 100), "#ff0000");
+        if (!fs::exists(saved)) {
+            chooseFile(saved);
+            form.A1->trigger();
+            ASSERT_TRUE(fs::exists(saved));
+        }
+
+        chooseFile(c.file);
+        c.action->trigger();
+        ASSERT_TRUE(services.messages.empty()) << services.messages[0].first;
+        const QImage editor = form.PanelCentroTex->grabFramebuffer();
+        int differ = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Rgb t = texel(x, h - 1 - y, scene.SelIndex);
+                differ += editor.pixelColor(x, y) != QColor(t.r, t.g, t.b);
+            }
+        EXPECT_EQ(differ, 0) << "editor pixels that are not element " << scene.SelIndex << "'s";
+        EXPECT_EQ(editorPixel(100, 100), "#ffffff");
+    }
+}
+
 // Guards "Texture View" depending on the pointer's path: ticked with the
 // editor current, it switched the editor's texture coordinates on and the
 // model was drawn untextured.
