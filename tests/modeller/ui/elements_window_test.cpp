@@ -114,10 +114,20 @@ protected:
     // view next), a move and a click at `second`.
     void place(QPoint first, QPoint second)
     {
-        QTest::mouseMove(form.PanelCentro, first);
+        moveTo(first);
         QTest::mouseClick(form.PanelCentro, Qt::LeftButton, {}, first);
-        QTest::mouseMove(form.PanelCentro, second);
+        moveTo(second);
         QTest::mouseClick(form.PanelCentro, Qt::LeftButton, {}, second);
+    }
+
+    // A move of the pointer over the view, handled before this returns.
+    // note: QTest::mouseMove with no button held moves the X cursor, whose
+    // event may come only after the next click on a busy machine.
+    void moveTo(QPoint at)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, form.PanelCentro->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(form.PanelCentro, &move);
     }
 
     QPoint viewPoint(double fx, double fy) const
@@ -453,7 +463,7 @@ TEST_F(HeightMapWindow, WhitePictureSwellsAnAddedSphereEvenly)
     add(1.0f, 3);
     // Placed on the view's vertical centre line, where the meridian at
     // u = 1 runs through the vertices of the sphere's mirror plane.
-    place(viewPoint(0.5, 0.3), viewPoint(0.5, 0.3));
+    place(viewPoint(0.5, 0.3), viewPoint(0.5, 0.35));
     ASSERT_FALSE(scene.PositionMode);
     ASSERT_EQ(scene.SelIndex, 1);
     form.SpeedAlpha->click();
@@ -490,7 +500,7 @@ TEST_F(HeightMapWindow, WhitePictureSwellsAnAddedSphereEvenly)
     const double w = form.PanelCentroTex->pixelWidth();
     int atUOne = 0;
     for (size_t i = 0; i < used.size(); ++i) atUOne += used[i] && w * double(m.map[i][0]) >= w - 0.5;
-    EXPECT_GT(atUOne, 0);
+    EXPECT_GT(atUOne, 0) << "centre " << m.centro[0] << ", " << m.centro[1] << ", " << m.centro[2];
 }
 
 TEST_F(HeightMapWindow, PanelToggles)
