@@ -22,6 +22,7 @@
 #include "float_spin_edit.h"
 #include "gl_panel.h"
 #include "height_map.h"
+#include "hover.h"
 #include "main_window.h"
 #include "status_bar.h"
 #include "status_bar_watch.h"
@@ -114,20 +115,10 @@ protected:
     // view next), a move and a click at `second`.
     void place(QPoint first, QPoint second)
     {
-        moveTo(first);
+        test::hoverAt(form.PanelCentro, first);
         QTest::mouseClick(form.PanelCentro, Qt::LeftButton, {}, first);
-        moveTo(second);
+        test::hoverAt(form.PanelCentro, second);
         QTest::mouseClick(form.PanelCentro, Qt::LeftButton, {}, second);
-    }
-
-    // A move of the pointer over the view, handled before this returns.
-    // note: QTest::mouseMove with no button held moves the X cursor, whose
-    // event may come only after the next click on a busy machine.
-    void moveTo(QPoint at)
-    {
-        QMouseEvent move(QEvent::MouseMove, at, form.PanelCentro->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(form.PanelCentro, &move);
     }
 
     QPoint viewPoint(double fx, double fy) const

@@ -29,6 +29,7 @@
 #include "file_dialog_answer.h"
 #include "gl_headers.h"
 #include "gl_panel.h"
+#include "hover.h"
 #include "main_window.h"
 #include "mesh_utils.h"
 #include "radio_group.h"
@@ -130,7 +131,7 @@ protected:
         ASSERT_TRUE(scene.PositionMode);
         const QPoint at(form.PanelCentro->width() * 4 / 5, form.PanelCentro->height() / 5);
         for (const QPoint p : {at, at + QPoint(5, 5)}) {
-            QTest::mouseMove(form.PanelCentro, p);
+            test::hoverAt(form.PanelCentro, p);
             QTest::mouseClick(form.PanelCentro, Qt::LeftButton, {}, p);
         }
         ASSERT_FALSE(scene.PositionMode);
