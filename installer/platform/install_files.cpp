@@ -645,23 +645,9 @@ bool DeleteFileInFolder(const std::string& folder, std::string_view name)
     return gone;
 }
 
-FileLock::FileLock(const std::filesystem::path& file)
+FileLock::FileLock(const std::filesystem::path& file, std::chrono::milliseconds wait)
 {
-    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
-FileLock::~FileLock()
-{
-    if (fd_ >= 0) ::close(fd_);
-}
-
-FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds wait)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -679,7 +665,7 @@ FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds wait
     fd_ = fd;
 }
 
-FolderLock::~FolderLock()
+FileLock::~FileLock()
 {
     if (fd_ >= 0) ::close(fd_);
 }

@@ -163,7 +163,7 @@ std::function<void(std::size_t changed)>& healSeam();
 // left (HealFolder): every file of `plan`, then the uninstaller with the
 // bytes `uninstaller`.  `progress` runs after each file of the plan is
 // written, with its path.  The current folder stays as it is.  The caller
-// holds the folder's FolderLock.
+// holds the folder's lock (FileLock).
 // Throws std::system_error (a FolderUpdateError naming the file when one
 // file failed, a FolderHealError when a cut-off change could not be healed)
 // with the folder as it was.
@@ -191,36 +191,23 @@ void writeTempCopy(const std::filesystem::path& file, std::string_view data);
 // a plain file name, and anything missing.  True when the entry is gone.
 bool DeleteFileInFolder(const std::string& folder, std::string_view name);
 
-// An exclusive lock on a file, held until the object ends (or the process
-// does).  The uninstaller holds one on its own file so "delexec.bat" can wait
-// for its end.
+// An exclusive lock (flock) on a file or a folder, held until the object
+// ends (or the process does); another program's lock is waited for while
+// `wait` lasts, with Delay's message pump running.  The uninstaller holds one
+// on its own file so "delexec.bat" can wait for its end.  A setup or an
+// uninstaller holds one on its installation folder itself (not on a file in
+// it that someone else could have put there) while it heals, writes or
+// removes files there, so no two of them ever work in one folder at once.
 class FileLock {
 public:
-    explicit FileLock(const std::filesystem::path& file);
+    explicit FileLock(const std::filesystem::path& file, std::chrono::milliseconds wait = {});
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
-    bool held() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
-// The lock a setup or an uninstaller holds on its installation folder while
-// it heals, writes or removes files there, so no two of them ever work in one
-// folder at once.  It is taken on the folder itself (flock), not on a file in
-// it that someone else could have put there.  Another program's lock is
-// waited for while `wait` lasts, with Delay's message pump running.
-class FolderLock {
-public:
-    FolderLock(const std::string& folder, std::chrono::milliseconds wait);
-    ~FolderLock();
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
     // True when another program held the lock all the while: this one must
-    // change nothing.  False when this one holds it, and when the folder
-    // cannot be locked at all (it is missing, or its file system keeps no
-    // locks), where the work goes on and meets what it meets.
+    // change nothing.  False when this one holds it, and when the file cannot
+    // be locked at all (it is missing, or its file system keeps no locks),
+    // where the work goes on and meets what it meets.
     bool busy() const { return busy_; }
     bool held() const { return fd_ >= 0; }
 
@@ -229,7 +216,7 @@ private:
     bool busy_ = false;
 };
 
-// How long a setup or uninstaller waits for another one's FolderLock (30 s;
+// How long a setup or uninstaller waits for another one's lock on its folder (30 s;
 // tests shorten it).
 std::chrono::milliseconds& folderLockWait();
 

@@ -177,7 +177,7 @@ void TFormInstall::Installation()
     // payload still holds every file.
     // One setup or uninstaller at a time works in a folder: from the heal of
     // what an earlier one left to the last write of the files and the registry.
-    std::optional<FolderLock> lock;
+    std::optional<FileLock> lock;
     lock.emplace(folder, folderLockWait());
     if (lock->busy()) {
         for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(true);

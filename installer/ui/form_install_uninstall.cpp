@@ -125,7 +125,7 @@ void TFormInstall::Uninstallation()
     for (QPushButton* button : {ButNext, ButCancel}) button->setEnabled(false);
     // One setup or uninstaller at a time works in a folder: from the heal to
     // the end of the removal.
-    std::optional<FolderLock> lock;
+    std::optional<FileLock> lock;
     lock.emplace(ownFolder_, folderLockWait());
     if (lock->busy()) {
         for (QPushButton* button : {ButNext, ButCancel}) button->setEnabled(true);

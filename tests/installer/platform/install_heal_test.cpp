@@ -333,11 +333,11 @@ TEST_F(InstallHeal, OneProgramAtATimeLocksTheFolder)
 {
     using std::chrono::milliseconds;
     {
-        const FolderLock first(dir(), milliseconds(0));
+        const FileLock first(dir(), milliseconds(0));
         ASSERT_TRUE(first.held());
-        EXPECT_TRUE(FolderLock(dir(), milliseconds(0)).busy());
+        EXPECT_TRUE(FileLock(dir(), milliseconds(0)).busy());
     }
-    EXPECT_TRUE(FolderLock(dir(), milliseconds(0)).held());
+    EXPECT_TRUE(FileLock(dir(), milliseconds(0)).held());
 
     int ready[2], done[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -345,7 +345,7 @@ TEST_F(InstallHeal, OneProgramAtATimeLocksTheFolder)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const FolderLock held(dir(), milliseconds(0));
+        const FileLock held(dir(), milliseconds(0));
         char c = held.held() ? 'y' : 'n';
         (void)!::write(ready[1], &c, 1);
         (void)!::read(done[0], &c, 1);
@@ -355,13 +355,13 @@ TEST_F(InstallHeal, OneProgramAtATimeLocksTheFolder)
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     EXPECT_EQ(c, 'y');
     // (a bounded wait: it ends refused while the other still holds the lock)
-    const FolderLock waited(dir(), milliseconds(50));
+    const FileLock waited(dir(), milliseconds(50));
     EXPECT_TRUE(waited.busy());
     EXPECT_FALSE(waited.held());
     ASSERT_EQ(::write(done[1], "x", 1), 1);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(FolderLock(dir(), milliseconds(0)).held());
+    EXPECT_TRUE(FileLock(dir(), milliseconds(0)).held());
     for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
