@@ -171,10 +171,6 @@ void TFormInstall::Installation()
     for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(false);
     ProgressBar1->setMaximum(std::max(script_.CountFiles, 1));
     ProgressBar1->setValue(0);
-    // note: the files and the uninstaller take their names together at the
-    // end, so an installation that fails part way leaves the folder as it
-    // was (a previous version's files whole) and nothing registered; the
-    // payload still holds every file.
     // One setup or uninstaller at a time works in a folder: from the heal of
     // what an earlier one left to the last write of the files and the registry.
     std::optional<FileLock> lock;
@@ -188,6 +184,10 @@ void TFormInstall::Installation()
         showPage(Panel4);
         return;
     }
+    // note: the files and the uninstaller take their names together at the
+    // end, so an installation that fails part way leaves the folder as it
+    // was (a previous version's files whole) and nothing registered; the
+    // payload still holds every file.
     const FilePlan plan = planFiles(script_.CountFiles, ExeImage);
     std::string uninstaller = uninstallerImage(script_.CountFiles, ExeImage);
     try {
