@@ -77,6 +77,24 @@ void cmykToRgba(uint8_t* px, size_t count, bool inverted)
     }
 }
 
+// Bytes of the coefficient buffer libjpeg keeps for the whole picture when
+// it is coded in more than one scan: a 64-coefficient block (JBLOCK) for
+// each 8 x 8 block of each channel, the block rows and columns of a channel
+// rounded up to its sampling factors.  Zero for a single-scan picture, which
+// libjpeg decodes a band of rows at a time.  Valid once the headers are read.
+uint64_t coefficientBufferBytes(jpeg_decompress_struct& cinfo)
+{
+    if (!jpeg_has_multiple_scans(&cinfo)) return 0;
+    uint64_t bytes = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        const auto roundUp = [](uint64_t n, uint64_t step) { return (n + step - 1) / step * step; };
+        bytes += roundUp(comp.width_in_blocks, uint64_t(comp.h_samp_factor)) *
+                 roundUp(comp.height_in_blocks, uint64_t(comp.v_samp_factor)) * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
 bool runDecoder(jpeg_decompress_struct& cinfo, CodecErrors& errors, std::span<const uint8_t> bytes,
                 size_t maxExpandedBytes, PictureResult& r)
 {
@@ -89,10 +107,12 @@ bool runDecoder(jpeg_decompress_struct& cinfo, CodecErrors& errors, std::span<co
         return false;
     }
     // note: a frame header of a few bytes may declare up to 65,500 x 65,500
-    // pixels; refused here, before the decoder or we allocate for them.
+    // pixels; refused here, before the decoder or we allocate for them.  The
+    // decoder's coefficient buffer (jpeg_start_decompress takes it) and our
+    // picture are alive together, so both count against the one bound.
+    const uint64_t pictureBytes = uint64_t(cinfo.image_width) * cinfo.image_height * 4;
     if (cinfo.image_width > kMaxPictureSide || cinfo.image_height > kMaxPictureSide ||
-        expandsPastBound(uint64_t(cinfo.image_width) * cinfo.image_height * 4, bytes.size(),
-                         maxExpandedBytes)) {
+        expandsPastBound(pictureBytes + coefficientBufferBytes(cinfo), bytes.size(), maxExpandedBytes)) {
         std::snprintf(errors.message, sizeof errors.message, "picture too large");
         return false;
     }
@@ -125,10 +145,11 @@ bool runDecoder(jpeg_decompress_struct& cinfo, CodecErrors& errors, std::span<co
 struct EncodedBytes {
     unsigned char* data = nullptr;
     unsigned long size = 0;
+    jpeg_scan_info scans[MAX_COMPS_IN_SCAN] = {};  // the script of JpegScans::kPerChannel
 };
 
 bool runEncoder(jpeg_compress_struct& cinfo, CodecErrors& errors, const Picture& pic, int quality,
-                JpegColour colour, EncodedBytes& out)
+                JpegColour colour, JpegLayout layout, EncodedBytes& out)
 {
     if (setjmp(errors.jump)) return false;
     jpeg_create_compress(&cinfo);
@@ -142,6 +163,17 @@ bool runEncoder(jpeg_compress_struct& cinfo, CodecErrors& errors, const Picture&
     jpeg_set_defaults(&cinfo);
     if (colour == JpegColour::kGrey) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (layout.fullChroma)
+        for (int c = 0; c < cinfo.num_components; ++c)
+            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    // note: libjpeg reads the scan script up to jpeg_finish_compress; it
+    // lives in `out`, which outlasts the encoder.
+    if (layout.scans == JpegScans::kProgressive) jpeg_simple_progression(&cinfo);
+    if (layout.scans == JpegScans::kPerChannel) {
+        for (int c = 0; c < cinfo.num_components; ++c) out.scans[c] = {1, {c, 0, 0, 0}, 0, 63, 0, 0};
+        cinfo.scan_info = out.scans;
+        cinfo.num_scans = cinfo.num_components;
+    }
     jpeg_start_compress(&cinfo, TRUE);
     const size_t stride = pic.rowStride();
     while (cinfo.next_scanline < pic.height) {
@@ -192,14 +224,14 @@ PictureResult loadJpegFile(const std::string& fileName)
     return decodeJpeg(bytes);
 }
 
-std::string encodeJpeg(const Picture& picture, int quality, JpegColour colour)
+std::string encodeJpeg(const Picture& picture, int quality, JpegColour colour, JpegLayout layout)
 {
     jpeg_compress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
     CodecErrors errors;
     installErrors(errors, *reinterpret_cast<jpeg_common_struct*>(&cinfo));
     EncodedBytes out;
-    const bool ok = runEncoder(cinfo, errors, picture, quality, colour, out);
+    const bool ok = runEncoder(cinfo, errors, picture, quality, colour, layout, out);
     jpeg_destroy_compress(&cinfo);
     std::string bytes;
     if (ok) bytes.assign(reinterpret_cast<const char*>(out.data), out.size);
