@@ -1,7 +1,8 @@
 // libFuzzer target: the JPEG reader (libjpeg-turbo underneath) on arbitrary
 // bytes must never crash, hang or touch memory outside its buffers.
-// Pictures over 4 MB decoded (a million pixels) are refused here, far below
-// the reader's own bound, so each run stays fast.
+// Pictures that take over 4 MB (a million pixels decoded; fewer when coded
+// in several scans, whose coefficients count too) are refused here, far
+// below the reader's own bound, so each run stays fast.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
