@@ -283,16 +283,21 @@ std::string shellQuote(std::string_view text)
     return out + "'";
 }
 
-std::string delexecScript(std::string_view uninstallerPath, std::string_view scriptPath)
+std::string delexecScript(const SelfDelete& what)
 {
-    const std::string program = shellQuote(uninstallerPath);
+    // One line that removes `path` while its entry is still the file `id` names.
+    const auto removeIf = [](const std::string& path, const std::string& id) {
+        const std::string quoted = shellQuote(path);
+        return "[ \"$(stat -c %d:%i -- " + quoted + " 2>/dev/null)\" = " + shellQuote(id) + " ] && rm -f -- " +
+               quoted + "\n";
+    };
     std::string text = "#!/bin/sh\n";
     text +=
-        "# Removes the uninstaller once it has ended (it holds a lock on its file until then), then this "
-        "script.\n";
-    text += "flock -s " + program + " true 2>/dev/null\n";
-    text += "rm -f -- " + program + "\n";
-    text += "rm -f -- " + shellQuote(scriptPath) + "\n";
+        "# Removes the uninstaller it was started for, the folder's lock file, then itself.  Descriptor 3 "
+        "shares the uninstaller's lock on the folder until this script ends.\n";
+    if (!what.uninstallerId.empty()) text += removeIf(what.uninstaller, what.uninstallerId);
+    if (!what.lockFile.empty()) text += removeIf(what.lockFile, what.lockFileId);
+    text += "rm -f -- " + shellQuote(what.script) + "\n";
     return text;
 }
 

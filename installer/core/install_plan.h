@@ -107,9 +107,21 @@ std::vector<std::string> uninstallFileList(const SetupScript& script, const std:
 // A text quoted for the POSIX shell: inside single quotes, each "'" as '\''.
 std::string shellQuote(std::string_view text);
 
-// "delexec.bat": a POSIX shell script that waits until the uninstaller has
-// ended (it holds a lock on its own file until then), removes it, then
-// removes the script itself.  LF line ends; every path single-quoted.
-std::string delexecScript(std::string_view uninstallerPath, std::string_view scriptPath);
+// What "delexec.bat" removes once the uninstaller is done.
+struct SelfDelete {
+    std::string uninstaller;  // the uninstaller's path
+    // "device:inode" of the file at that path when the script was written
+    // ("" when nothing was there: the script then leaves the name alone).
+    std::string uninstallerId;
+    std::string script;      // the script's own path
+    std::string lockFile;    // the folder's lock file ("" when there is none)
+    std::string lockFileId;  // its "device:inode"
+};
+
+// "delexec.bat": a POSIX shell script that removes the uninstaller (only
+// while its name still holds the file it was started for), then the folder's
+// lock file (only while its name holds that lock file), then itself.  LF line
+// ends; every path single-quoted.
+std::string delexecScript(const SelfDelete& what);
 
 }  // namespace fardel

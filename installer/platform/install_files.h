@@ -1,8 +1,8 @@
 // File operations of the setup and the uninstaller that must not be fooled
 // by what already lies in a folder: the installation's files put in place
 // all at once or not at all, replacing a file without writing through a
-// link, deleting a listed file without following a link or removing a
-// folder, and removing the uninstaller after it has ended.
+// link, and deleting a listed file without following a link or removing a
+// folder.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "folder_heal.h"
 #include "install_plan.h"
 
 namespace fardel {
@@ -102,45 +103,6 @@ private:
     std::string name_;
 };
 
-// A file of a cut-off change that HealFolder could not rename or remove.
-struct HealProblem {
-    std::string name;  // its name in the folder
-    int error = 0;     // the error number
-};
-
-struct HealResult {
-    int healed = 0;                     // changes healed: their journals are gone
-    std::vector<HealProblem> problems;  // what kept a journal in place
-};
-
-// Finishes or undoes every change in `folder` that was cut off part way (its
-// journal is there and no running program holds it), as the journal says:
-// a change whose finish had begun is finished; otherwise the setup
-// (`uninstaller` false) finishes a change whose staged files are all still
-// there and undoes any other, and the uninstaller keeps the version its own
-// file "Uninstall0.exe" belongs to.  The change's own staging and kept-aside
-// files (this user's regular files at the temporary names the journal gives)
-// are healed by their names, whatever their inodes: a folder copied to new
-// inodes is healed too.  A final name is replaced or removed only while it
-// holds the very file the change put there, since a user's own file may
-// stand there.  Links, other users' files and every other name are left
-// alone, and so is a journal that is damaged, a link, or another user's.  A
-// journal goes only once everything it names is handled; when a file could
-// not be renamed or removed, it stays for the next run and the file is
-// reported.
-HealResult HealFolder(const std::string& folder, bool uninstaller);
-
-// What InstallIntoFolder throws when a change cut off in the folder could
-// not be healed: the first file that could not be handled.
-class FolderHealError : public std::system_error {
-public:
-    FolderHealError(const std::string& folder, const HealProblem& problem);
-    const std::string& fileName() const { return name_; }
-
-private:
-    std::string name_;
-};
-
 // Test and measuring seams of FolderUpdate::commit.
 struct CommitSeams {
     // Runs before each rename with the number of files renamed so far, and
@@ -153,17 +115,12 @@ struct CommitSeams {
 };
 CommitSeams& commitSeams();
 
-// Test seam of HealFolder: runs before each rename or removal a heal makes,
-// with the number made so far (a test kills the process there, or starts
-// another program meanwhile).
-std::function<void(std::size_t changed)>& healSeam();
-
 // The installation's files in `folder` (ending in '/'; created with its
 // missing parents), all or nothing, after healing what a setup cut off there
 // left (HealFolder): every file of `plan`, then the uninstaller with the
 // bytes `uninstaller`.  `progress` runs after each file of the plan is
 // written, with its path.  The current folder stays as it is.  The caller
-// holds the folder's lock (FileLock).
+// holds the folder's lock (FolderLock).
 // Throws std::system_error (a FolderUpdateError naming the file when one
 // file failed, a FolderHealError when a cut-off change could not be healed)
 // with the folder as it was.
@@ -187,42 +144,9 @@ void replaceFile(const std::filesystem::path& file, std::string_view data, unsig
 void writeTempCopy(const std::filesystem::path& file, std::string_view data);
 
 // Deletes the entry `name` of `folder` when it is a file or a symbolic link
-// (the link itself, never its target).  Refuses a folder, a name that is not
-// a plain file name, and anything missing.  True when the entry is gone.
+// (the link itself, never its target).  Refuses a folder and a name that is
+// not a plain file name.  True when no entry of that name is left: it was
+// removed, or nothing was there.
 bool DeleteFileInFolder(const std::string& folder, std::string_view name);
-
-// An exclusive lock (flock) on a file or a folder, held until the object
-// ends (or the process does); another program's lock is waited for while
-// `wait` lasts, with Delay's message pump running.  The uninstaller holds one
-// on its own file so "delexec.bat" can wait for its end.  A setup or an
-// uninstaller holds one on its installation folder itself (not on a file in
-// it that someone else could have put there) while it heals, writes or
-// removes files there, so no two of them ever work in one folder at once.
-class FileLock {
-public:
-    explicit FileLock(const std::filesystem::path& file, std::chrono::milliseconds wait = {});
-    ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    // True when another program held the lock all the while: this one must
-    // change nothing.  False when this one holds it, and when the file cannot
-    // be locked at all (it is missing, or its file system keeps no locks),
-    // where the work goes on and meets what it meets.
-    bool busy() const { return busy_; }
-    bool held() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-    bool busy_ = false;
-};
-
-// How long a setup or uninstaller waits for another one's lock on its folder (30 s;
-// tests shorten it).
-std::chrono::milliseconds& folderLockWait();
-
-// Writes "delexec.bat" into `folder` (ending in '/') and starts it detached
-// with sh: it waits until the lock on `uninstaller` is released, removes the
-// uninstaller and then itself.  True when the script was written and started.
-bool StartDelexec(const std::string& folder, const std::filesystem::path& uninstaller);
 
 }  // namespace fardel

@@ -10,6 +10,12 @@ namespace fardel {
 
 bool StartDetached(const std::filesystem::path& program, const std::vector<std::string>& arguments)
 {
+    return StartDetachedPassing(program, arguments, -1);
+}
+
+bool StartDetachedPassing(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                          int passed)
+{
     // Build argv before forking: the child only calls async-signal-safe functions.
     const std::string path = program.string();
     std::vector<std::string> args{path};
@@ -32,6 +38,12 @@ bool StartDetached(const std::filesystem::path& program, const std::vector<std::
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
+            if (passed >= 0) {
+                // note: the report pipe must not be the descriptor given away.
+                if (pipeFds[1] == 3) pipeFds[1] = ::fcntl(3, F_DUPFD_CLOEXEC, 4);
+                // (dup2 leaves a descriptor already at 3 close-on-exec)
+                if (passed == 3 ? ::fcntl(3, F_SETFD, 0) != 0 : ::dup2(passed, 3) != 3) ::_exit(126);
+            }
             ::execv(path.c_str(), argv.data());
             const int err = errno;
             [[maybe_unused]] auto n = ::write(pipeFds[1], &err, sizeof err);

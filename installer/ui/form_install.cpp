@@ -111,6 +111,17 @@ std::function<void()>& TFormInstall::ProgramEnd()
     return end;
 }
 
+std::function<void(std::string_view)>& TFormInstall::StageSeam()
+{
+    static std::function<void(std::string_view)> seam;
+    return seam;
+}
+
+void TFormInstall::stage(std::string_view name)
+{
+    if (StageSeam()) StageSeam()(name);
+}
+
 TFormInstall::TFormInstall(QWidget* parent) : QWidget(parent)
 {
     setObjectName("FormInstall");
@@ -286,6 +297,26 @@ void TFormInstall::setStatusLine(int line, const QString& text)
     RichEditInstall1->setPlainText(statusLines_.join('\n'));
 }
 
+std::unique_ptr<FolderLock> TFormInstall::lockFolder(const std::string& folder, const QString& waiter)
+{
+    const QStringList before = statusLines_;
+    FolderLock::Wait wait;
+    wait.limit = folderLockWait();
+    wait.waiting = [&] {
+        setStatusLine(3, q("Another setup or uninstaller is working in the folder " + folder + "."));
+        setStatusLine(4, waiter + " waits until it has finished. Click Cancel to exit.");
+        waitingForLock_ = true;
+        ButCancel->setEnabled(true);
+    };
+    wait.givenUp = [this] { return ending_; };
+    auto lock = std::make_unique<FolderLock>(folder, wait);
+    waitingForLock_ = false;
+    ButCancel->setEnabled(false);
+    statusLines_ = before;
+    RichEditInstall1->setPlainText(statusLines_.join('\n'));
+    return lock;
+}
+
 void TFormInstall::endProgram()
 {
     if (ending_) return;
@@ -364,7 +395,7 @@ void TFormInstall::ButBackClick()
 void TFormInstall::ButCancelClick()
 {
     if (uninstallMode_) {
-        if (current_ == PanelUninstall) endProgram();
+        if (current_ == PanelUninstall || waitingForLock_) endProgram();
         return;
     }
     if (QMessageBox::information(this, windowTitle(), QString::fromLatin1(kExitQuestion),

@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "folder_lock.h"
 #include "setup_script.h"
 
 class QCheckBox;
@@ -22,8 +24,6 @@ class QTextEdit;
 
 namespace fardel {
 
-class FileLock;
-
 // The wizard window: in RunMode 'A' the setup's pages, in RunMode 'U' the
 // uninstall page; it shows itself from its creation in those modes.
 class TFormInstall : public QWidget {
@@ -35,6 +35,12 @@ public:
     // Ends the program: closes the builder window (the main window) and
     // leaves the message loop.  Tests replace it to watch the end.
     static std::function<void()>& ProgramEnd();
+    // Test seam: runs at each stage of an installation or uninstallation
+    // with its name: "staging" (after the first file is written), "registry"
+    // (before the registry writes), "deleting" (after each file the
+    // uninstaller removes), "final message", "unregister" and "self-delete"
+    // (once the script that removes the uninstaller runs).
+    static std::function<void(std::string_view stage)>& StageSeam();
 
     // Pages, buttons and boxes, by their names.
     QWidget *Panel1 = nullptr, *Panel2 = nullptr, *Panel3 = nullptr, *Panel4 = nullptr, *Panel5 = nullptr,
@@ -91,6 +97,12 @@ private:
     void fillUninstallTexts();
     void writeReadySummary();
     void setStatusLine(int line, const QString& text);
+    void stage(std::string_view name);
+
+    // Takes the lock of `folder`: while another setup or uninstaller holds
+    // it, the progress page says so and Cancel (or closing the window) gives
+    // the wait up.  `waiter` names this program in that text.
+    std::unique_ptr<FolderLock> lockFolder(const std::string& folder, const QString& waiter);
 
     // Next on the Ready page: the installation.
     void Installation();
@@ -99,8 +111,9 @@ private:
     // Next on the uninstall page.
     void Uninstallation();
     // Heals a change cut off in the uninstaller's folder (said once when it
-    // cannot); when it put another version in place, that version's files
-    // become the ones to remove.
+    // cannot), then takes the files of the version installed there now: when
+    // "Uninstall0.exe" is no longer the file the program started with (a
+    // heal or a setup put another in place), that one's.
     void healFolder();
 
     SetupScript script_;
@@ -113,7 +126,9 @@ private:
     QWidget* current_ = nullptr;
     bool uninstallMode_ = false;
     bool ending_ = false;
-    std::unique_ptr<FileLock> selfLock_;
+    bool waitingForLock_ = false;
+    // "Uninstall0.exe" in the uninstaller's folder as the program started.
+    std::optional<FileIdentity> startedWith_;
     // The script's copy in the temporary folder as this run made it.
     struct TempCopy {
         std::filesystem::path path;

@@ -173,9 +173,9 @@ void TFormInstall::Installation()
     ProgressBar1->setValue(0);
     // One setup or uninstaller at a time works in a folder: from the heal of
     // what an earlier one left to the last write of the files and the registry.
-    std::optional<FileLock> lock;
-    lock.emplace(folder, folderLockWait());
-    if (lock->busy()) {
+    std::unique_ptr<FolderLock> lock = lockFolder(folder, "Setup");
+    if (lock->state() == FolderLock::State::GivenUp) return;  // the program ends: nothing was changed
+    if (lock->state() == FolderLock::State::Busy) {
         for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(true);
         plainTextMessage(
             this, QMessageBox::Warning,
@@ -192,6 +192,7 @@ void TFormInstall::Installation()
     std::string uninstaller = uninstallerImage(script_.CountFiles, ExeImage);
     try {
         InstallIntoFolder(folder, plan, uninstaller, [&](const PlannedFile& file, const std::string& path) {
+            if (file.slot == plan.files.front().slot) stage("staging");
             setStatusLine(4, q(path));
             RichEditInstall1->repaint();
             RichEditInstallMenu->repaint();
@@ -231,6 +232,7 @@ void TFormInstall::Installation()
     std::error_code ec;
     InstallDrive = driveRootOf(std::filesystem::current_path(ec).string());
     InstallDir = InstallDrive + dropDrive(InstallDir);
+    stage("registry");
     registerInstallation();
     lock.reset();
     for (QPushButton* button : {ButBack, ButNext, ButCancel}) button->setEnabled(true);

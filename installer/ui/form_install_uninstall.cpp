@@ -16,6 +16,7 @@
 #include "form_install_text.h"
 #include "install_files.h"
 #include "install_plan.h"
+#include "self_delete.h"
 #include "setup_script.h"
 #include "shared_state.h"
 #include "shell_registry.h"
@@ -46,6 +47,7 @@ void TFormInstall::FormCreateUninstall()
     // note: the uninstaller works on the folder it lies in, whatever the
     // script's destination was, and deletes nothing outside it.
     ownFolder_ = withTrailingSlash(ExecutablePath().parent_path().string());
+    startedWith_ = identityOf(ownFolder_ + kUninstallerName);
     InstallDrive = driveRootOf(ownFolder_);
     InstallDir = dropDrive(ownFolder_);
     uninstallList_ = uninstallFileList(script_, ownFolder_);
@@ -81,9 +83,6 @@ void TFormInstall::healFolder()
 {
     // A setup cut off in this folder is first finished or undone: to the
     // version this uninstaller belongs to, unless its finish had begun.
-    const std::string own = ownFolder_ + kUninstallerName;
-    struct stat before {};
-    const bool wasThere = ::lstat(own.c_str(), &before) == 0;
     const HealResult healed = HealFolder(ownFolder_, true);
     if (!healed.problems.empty()) {
         const HealProblem& first = healed.problems.front();
@@ -94,11 +93,12 @@ void TFormInstall::healFolder()
                              " could not be changed: " + std::generic_category().message(first.error) +
                              ".\r\n\r\nIt is left as it is for the next run.");
     }
-    // A finished change put the other version's uninstaller here: its files
-    // are the ones installed now.
-    struct stat after {};
-    if (!wasThere || ::lstat(own.c_str(), &after) != 0 || !S_ISREG(after.st_mode) ||
-        (after.st_dev == before.st_dev && after.st_ino == before.st_ino))
+    // The heal, or a setup that ran while this program waited, put another
+    // uninstaller here: its version's files are the ones installed now.
+    const std::string own = ownFolder_ + kUninstallerName;
+    struct stat now {};
+    if (!startedWith_ || ::lstat(own.c_str(), &now) != 0 || !S_ISREG(now.st_mode) ||
+        *startedWith_ == FileIdentity{now.st_dev, now.st_ino})
         return;
     PayloadImage image;
     try {
@@ -123,11 +123,12 @@ void TFormInstall::Uninstallation()
         return;
     showPage(Panel5);
     for (QPushButton* button : {ButNext, ButCancel}) button->setEnabled(false);
-    // One setup or uninstaller at a time works in a folder: from the heal to
-    // the end of the removal.
-    std::optional<FileLock> lock;
-    lock.emplace(ownFolder_, folderLockWait());
-    if (lock->busy()) {
+    // One setup or uninstaller at a time works in a folder: from the heal and
+    // the reading of what is installed to the start of the self-delete, which
+    // holds the lock on until the uninstaller's file is gone.
+    std::unique_ptr<FolderLock> lock = lockFolder(ownFolder_, "The uninstaller");
+    if (lock->state() == FolderLock::State::GivenUp) return;  // the program ends: nothing was removed
+    if (lock->state() == FolderLock::State::Busy) {
         for (QPushButton* button : {ButNext, ButCancel}) button->setEnabled(true);
         plainTextMessage(this, QMessageBox::Warning,
                          "Another setup or uninstaller is working in the folder " + ownFolder_ +
@@ -148,15 +149,19 @@ void TFormInstall::Uninstallation()
     ProgressBar1->setMaximum(std::max(script_.CountFiles, 1));
     ProgressBar1->setValue(0);
     for (const std::string& path : uninstallList_) {
+        // note: a file already gone (an earlier run removed it) is removed
+        // as far as the user is concerned.
         if (!DeleteFileInFolder(ownFolder_, fileNameOf(path))) plainMessage(this, q(path + " not deleted."));
         ProgressBar1->setValue(ProgressBar1->value() + 1);
         ProgressBar1->repaint();
+        stage("deleting");
     }
-    lock.reset();
     Delay(75);
+    stage("final message");
     plainMessage(this, "Uninstall Successful.");
 
     // note: an empty GUID would name the whole uninstall key; nothing is removed then.
+    stage("unregister");
     std::string problem;
     if (!script_.SetupGuid.empty() && !UnregisterUninstall(script_.SetupGuid, &problem) && !problem.empty()) {
         plainTextMessage(this, QMessageBox::Warning,
@@ -164,10 +169,9 @@ void TFormInstall::Uninstallation()
                              " was not removed: " + problem + ".");
     }
 
-    // The script removes this program once it has ended: the lock on its
-    // file is held until then.
-    selfLock_ = std::make_unique<FileLock>(ExecutablePath());
-    StartDelexec(ownFolder_, ExecutablePath());
+    // The script removes this program's file and the folder's lock file,
+    // holding the lock until then.
+    if (StartDelexec(ownFolder_, ExecutablePath(), *lock)) stage("self-delete");
     close();
 }
 

@@ -203,14 +203,24 @@ TEST(InstallPlan, UninstallListHoldsOnlyPlainNamesInTheOwnFolder)
 TEST(InstallPlan, DelexecQuotesEveryPath)
 {
     EXPECT_EQ(shellQuote("/a b/it's $x"), "'/a b/it'\\''s $x'");
-    EXPECT_EQ(
-        delexecScript("/opt/it's/Uninstall0.exe", "/opt/it's/delexec.bat"),
+    SelfDelete what{"/opt/it's/Uninstall0.exe", "2049:17", "/opt/it's/delexec.bat", "/opt/it's/.fardel.lock",
+                    "2049:18"};
+    const std::string removeUninstaller =
+        "[ \"$(stat -c %d:%i -- '/opt/it'\\''s/Uninstall0.exe' 2>/dev/null)\" = '2049:17' ] && rm -f -- "
+        "'/opt/it'\\''s/Uninstall0.exe'\n";
+    const std::string removeScript = "rm -f -- '/opt/it'\\''s/delexec.bat'\n";
+    const std::string removeLock =
+        "[ \"$(stat -c %d:%i -- '/opt/it'\\''s/.fardel.lock' 2>/dev/null)\" = '2049:18' ] && rm -f -- "
+        "'/opt/it'\\''s/.fardel.lock'\n";
+    const std::string header =
         "#!/bin/sh\n"
-        "# Removes the uninstaller once it has ended (it holds a lock on its file until then), then this "
-        "script.\n"
-        "flock -s '/opt/it'\\''s/Uninstall0.exe' true 2>/dev/null\n"
-        "rm -f -- '/opt/it'\\''s/Uninstall0.exe'\n"
-        "rm -f -- '/opt/it'\\''s/delexec.bat'\n");
+        "# Removes the uninstaller it was started for, the folder's lock file, then itself.  Descriptor 3 "
+        "shares the uninstaller's lock on the folder until this script ends.\n";
+    EXPECT_EQ(delexecScript(what), header + removeUninstaller + removeLock + removeScript);
+    // Nothing at the uninstaller's name, and no lock file: those lines go.
+    what.uninstallerId.clear();
+    what.lockFile.clear();
+    EXPECT_EQ(delexecScript(what), header + removeScript);
 }
 
 }  // namespace

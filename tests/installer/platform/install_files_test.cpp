@@ -8,7 +8,10 @@
 #include <map>
 #include <thread>
 
+#include "folder_lock.h"
 #include "install_files.h"
+#include "install_plan.h"
+#include "self_delete.h"
 #include "sandbox.h"
 
 namespace fardel {
@@ -26,18 +29,6 @@ bool waitFor(Condition done)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
-}
-
-// True when some process runs `flock` on `file` (the script waiting for the lock).
-bool flockWaitsOn(const fs::path& file)
-{
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string cmdline = test::readFile(entry.path() / "cmdline");
-        if (cmdline.starts_with(std::string("flock\0", 6)) &&
-            cmdline.find(file.string()) != std::string::npos)
-            return true;
-    }
-    return false;
 }
 
 // Every entry of a folder with its bytes (a link as "-> target", a folder as "/").
@@ -152,19 +143,21 @@ TEST(InstallFiles, DeletesOnlyListedFilesInsideTheFolder)
     EXPECT_TRUE(DeleteFileInFolder(folder, "link.bin"));
     EXPECT_FALSE(fs::is_symlink(own / "link.bin"));
     EXPECT_EQ(test::readFile(outside), "keep");
-    // Never a folder, never a name that leaves the folder, and a missing file fails.
+    // Never a folder, never a name that leaves the folder.
     EXPECT_FALSE(DeleteFileInFolder(folder, "sub"));
     EXPECT_TRUE(fs::is_directory(own / "sub"));
     EXPECT_FALSE(DeleteFileInFolder(folder, "../outside.txt"));
     EXPECT_FALSE(DeleteFileInFolder(folder, ".."));
     EXPECT_FALSE(DeleteFileInFolder(folder, ""));
     EXPECT_TRUE(fs::exists(outside));
-    EXPECT_FALSE(DeleteFileInFolder(folder, "a.bin"));
+    // A file already gone is gone as the caller wants it.
+    EXPECT_TRUE(DeleteFileInFolder(folder, "a.bin"));
 }
 
-// The uninstaller's self-removal: the script waits while the lock is held,
-// then removes the uninstaller and itself.
-TEST(InstallFiles, DelexecWaitsForTheUninstallersEnd)
+// The uninstaller's self-removal: the script holds the folder's lock, handed
+// to it, until it has removed the uninstaller, itself and the lock file; a
+// setup meanwhile waits.
+TEST(InstallFiles, DelexecHoldsTheFoldersLockUntilItEnds)
 {
     test::TempFolder root;
     const fs::path own = root.file("it's here");
@@ -173,14 +166,45 @@ TEST(InstallFiles, DelexecWaitsForTheUninstallersEnd)
     test::writeFile(uninstaller, "program");
     test::writeFile(own / "keep.txt", "k");
     {
-        FileLock lock(uninstaller);
-        ASSERT_TRUE(lock.held());
-        ASSERT_TRUE(StartDelexec(own.string() + "/", uninstaller));
-        ASSERT_TRUE(waitFor([&] { return flockWaitsOn(uninstaller); }));
-        EXPECT_TRUE(fs::exists(uninstaller));
+        FolderLock lock(own.string());
+        ASSERT_EQ(lock.state(), FolderLock::State::Held);
+        ASSERT_TRUE(StartDelexec(own.string() + "/", uninstaller, lock));
+        EXPECT_EQ(lock.descriptor(), -1);  // handed over
     }
-    EXPECT_TRUE(waitFor([&] { return !fs::exists(uninstaller) && !fs::exists(own / "delexec.bat"); }));
-    EXPECT_TRUE(fs::exists(own / "keep.txt"));
+    // The next program gets the lock only once the script has ended.
+    {
+        FolderLock next(own.string(), {std::chrono::seconds(60), {}, {}});
+        EXPECT_EQ(next.state(), FolderLock::State::Held);
+        EXPECT_FALSE(fs::exists(uninstaller));
+        EXPECT_FALSE(fs::exists(own / "delexec.bat"));
+    }
+    EXPECT_EQ(folderContents(own), (std::map<std::string, std::string>{{"keep.txt", "k"}}));
+}
+
+// The script removes the uninstaller only while its name holds the file it
+// was started for: one that a setup put there since stays.
+TEST(InstallFiles, DelexecLeavesAnUninstallerPutInItsPlace)
+{
+    test::TempFolder root;
+    const fs::path uninstaller = root.write("Uninstall0.exe", "old");
+    const auto id = identityOf(uninstaller.string());
+    ASSERT_TRUE(id.has_value());
+    const std::string idText = std::to_string(id->device) + ":" + std::to_string(id->inode);
+    const fs::path script = root.file("delexec.bat");
+    test::writeFile(script, delexecScript({uninstaller.string(), idText, script.string(), "", ""}));
+    const fs::path newer = root.write("newer", "new");
+    fs::rename(newer, uninstaller);
+    ASSERT_EQ(std::system(("sh " + shellQuote(script.string())).c_str()), 0);
+    EXPECT_EQ(test::readFile(uninstaller), "new");
+    EXPECT_FALSE(fs::exists(script));
+
+    // Its own file goes.
+    const auto now = identityOf(uninstaller.string());
+    test::writeFile(script, delexecScript({uninstaller.string(),
+                                           std::to_string(now->device) + ":" + std::to_string(now->inode),
+                                           script.string(), "", ""}));
+    ASSERT_EQ(std::system(("sh " + shellQuote(script.string())).c_str()), 0);
+    EXPECT_FALSE(fs::exists(uninstaller));
 }
 
 }  // namespace

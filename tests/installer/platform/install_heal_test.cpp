@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 
+#include "folder_lock.h"
 #include "install_files.h"
 #include "install_journal.h"
 #include "sandbox.h"
@@ -328,16 +329,21 @@ TEST_F(InstallHeal, WhatCannotBeHealedStaysForTheNextRun)
 }
 
 // One setup or uninstaller at a time: a folder's lock is refused while
-// another holds it, in this process or another, and is free again after.
+// another holds it, in this process or another, and is free again after;
+// whoever holds it removes its file as it lets go.
 TEST_F(InstallHeal, OneProgramAtATimeLocksTheFolder)
 {
     using std::chrono::milliseconds;
+    using State = FolderLock::State;
+    const auto lockFor = [&](milliseconds limit) { return FolderLock::Wait{limit, {}, {}}; };
     {
-        const FileLock first(dir(), milliseconds(0));
-        ASSERT_TRUE(first.held());
-        EXPECT_TRUE(FileLock(dir(), milliseconds(0)).busy());
+        const FolderLock first(dir());
+        ASSERT_EQ(first.state(), State::Held);
+        EXPECT_EQ(FolderLock(dir()).state(), State::Busy);
+        EXPECT_TRUE(fs::exists(folder_ / kFolderLockName));
     }
-    EXPECT_TRUE(FileLock(dir(), milliseconds(0)).held());
+    EXPECT_FALSE(fs::exists(folder_ / kFolderLockName));
+    EXPECT_EQ(FolderLock(dir()).state(), State::Held);
 
     int ready[2], done[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -345,8 +351,8 @@ TEST_F(InstallHeal, OneProgramAtATimeLocksTheFolder)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const FileLock held(dir(), milliseconds(0));
-        char c = held.held() ? 'y' : 'n';
+        const FolderLock held(dir());
+        char c = held.state() == State::Held ? 'y' : 'n';
         (void)!::write(ready[1], &c, 1);
         (void)!::read(done[0], &c, 1);
         ::_exit(0);
@@ -354,15 +360,49 @@ TEST_F(InstallHeal, OneProgramAtATimeLocksTheFolder)
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     EXPECT_EQ(c, 'y');
-    // (a bounded wait: it ends refused while the other still holds the lock)
-    const FileLock waited(dir(), milliseconds(50));
-    EXPECT_TRUE(waited.busy());
-    EXPECT_FALSE(waited.held());
+    // (a bounded wait: it ends refused while the other still holds the lock,
+    // having said once that it waits)
+    int waited = 0;
+    const FolderLock refused(dir(), {milliseconds(50), [&] { ++waited; }, {}});
+    EXPECT_EQ(refused.state(), State::Busy);
+    EXPECT_EQ(waited, 1);
+    // A wait given up ends at once.
+    EXPECT_EQ(FolderLock(dir(), {std::chrono::hours(1), {}, [] { return true; }}).state(), State::GivenUp);
     ASSERT_EQ(::write(done[1], "x", 1), 1);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(FileLock(dir(), milliseconds(0)).held());
+    EXPECT_EQ(FolderLock(dir(), lockFor(milliseconds(0))).state(), State::Held);
     for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    EXPECT_FALSE(fs::exists(folder_ / kFolderLockName));
+}
+
+// A program that waited gets the lock of the file at the name now: the one
+// it waited on was removed by its holder, and a third program that came
+// meanwhile made a new one.  Never two holders at once.
+TEST_F(InstallHeal, AWaiterLocksTheFileAtTheNameNow)
+{
+    using State = FolderLock::State;
+    auto first = std::make_unique<FolderLock>(dir());
+    ASSERT_EQ(first->state(), State::Held);
+    std::unique_ptr<FolderLock> third;
+    bool thirdHeld = false;
+    int looks = 0;
+    // The waiter finds the lock taken; the first program then ends and a
+    // third takes the folder, which ends only after the waiter's next look.
+    const FolderLock waiter(dir(), {std::chrono::seconds(60),
+                                    [&] {
+                                        first.reset();
+                                        third = std::make_unique<FolderLock>(dir());
+                                        thirdHeld = third->state() == State::Held;
+                                    },
+                                    [&] {
+                                        if (++looks == 2) third.reset();
+                                        return false;
+                                    }});
+    EXPECT_TRUE(thirdHeld);
+    EXPECT_GE(looks, 2);
+    EXPECT_EQ(waiter.state(), State::Held);
+    EXPECT_EQ(identityOf((folder_ / kFolderLockName).string()), waiter.file());
 }
 
 // A change still running holds its journal: a heal meanwhile touches nothing.

@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "exe_mod.h"
+#include "folder_lock.h"
 #include "install_files.h"
+#include "self_delete.h"
 #include "registry_store.h"
 #include "sandbox.h"
 #include "shell_registry.h"
@@ -75,7 +77,8 @@ TEST_F(PlantedLinks, NoWriteFollowsALinkAtItsName)
         const char* holds;
     };
     const auto delexec = [&] {
-        ASSERT_TRUE(StartDelexec(installed_.path().string() + "/", installed_.file("Uninstall0.exe")));
+        FolderLock lock(installed_.path().string());
+        ASSERT_TRUE(StartDelexec(installed_.path().string() + "/", installed_.file("Uninstall0.exe"), lock));
         // The script removes itself; wait for that before looking.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (fs::exists(fs::symlink_status(installed_.file("delexec.bat"))) &&

@@ -382,7 +382,8 @@ TEST_F(Wizard, InstallsRegistersAndUninstalls)
     EXPECT_TRUE(fs::is_empty(fs::temp_directory_path()));
 
     // The uninstaller removes shortcuts (also those never made), the listed
-    // files, reports the zero-byte one, and removes its entry.
+    // files, says nothing of the zero-byte one (never written, so not there),
+    // and removes its entry.
     CreateShortcut((installed / "Demo").string(), "Create_Shortcut", "Startup", false);
     run(uninstaller, installed / "Uninstall0.exe");
     {
@@ -401,18 +402,16 @@ TEST_F(Wizard, InstallsRegistersAndUninstalls)
         EXPECT_TRUE(fs::exists(installed / "Demo"));
         driver.answer(QMessageBox::Ok);
         driver.answer(QMessageBox::Ok);
-        driver.answer(QMessageBox::Ok);
         wizard.ButNextClick();
         EXPECT_EQ(driver.texts(),
                   (std::vector<std::string>{
                       "This program will uninstall Setup Demo from your hard drive.\r\nClick OK to continue.",
                       "This program will uninstall Setup Demo from your hard drive.\r\nClick OK to continue.",
-                      (installed / "empty.txt").string() + " not deleted.", "Uninstall Successful."}));
+                      "Uninstall Successful."}));
         EXPECT_EQ(program_.ends, 2);
         EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "Demo.txt"));
         EXPECT_FALSE(fs::exists(installed / "Demo"));
         EXPECT_FALSE(fs::exists(installed / "data.bin"));
-        EXPECT_TRUE(fs::exists(installed / "Uninstall0.exe"));  // until the uninstaller has ended
     }
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (fs::exists(installed / "Uninstall0.exe") || fs::exists(installed / "delexec.bat")) {
