@@ -1,0 +1,2 @@
+// Placeholder: replaced by the wizard runner.
+int main() { return 0; }
