@@ -235,14 +235,14 @@ TEST_F(InstallHeal, AKillWhileStagingLeavesNothingBehind)
 }
 
 // A folder copied to new inodes after a kill keeps the change's names: the
-// heal goes by them, so nothing of the change is left behind.  The setup
-// then installs v2 whole; the uninstaller keeps v1's uninstaller and leaves
-// each of v1's names holding a file of v1 or v2 (a new file at a name that
-// was free stays, since a user's own file may stand there).
+// heal goes by them and reaches the end it reaches without the copy.  The
+// setup installs v2 whole; the uninstaller (v1's until the last rename) gets
+// v1 back whole, also when the kill came while the files only v2 has were
+// being renamed into place (more.txt) or at the uninstaller's own rename.
 TEST_F(InstallHeal, ACopiedFolderIsHealedByItsNames)
 {
     for (const bool uninstaller : {false, true}) {
-        for (std::size_t k : {std::size_t{1}, std::size_t{3}}) {
+        for (std::size_t k : {std::size_t{1}, std::size_t{3}, kV2Renames - 1}) {
             SCOPED_TRACE(std::to_string(k) + (uninstaller ? " uninstaller" : " setup"));
             killedUpdate(k);
             test::copyToNewInodes(folder_);
@@ -253,19 +253,26 @@ TEST_F(InstallHeal, ACopiedFolderIsHealedByItsNames)
                 const HealResult healed = HealFolder(dir(), true);
                 EXPECT_EQ(healed.healed, 1);
                 EXPECT_TRUE(healed.problems.empty());
-                Contents found = folderContents(folder_);
-                EXPECT_EQ(found[kUninstallerName], kV1.uninstaller);
-                for (const auto& [name, data] : user_) EXPECT_EQ(found[name], data);
-                for (const auto& [name, data] : kV1.files) {
-                    EXPECT_TRUE(found[name] == data ||
-                                (kV2.files.count(name) && found[name] == kV2.files.at(name)))
-                        << name;
-                }
+                EXPECT_EQ(folderContents(folder_), kV1.whole(user_));
             }
             EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
             backToV1();
         }
     }
+}
+
+// A user's own file put at a name the change took, in a folder that was not
+// copied, is never taken for the change's: the undo leaves it.
+TEST_F(InstallHeal, AUsersFileAtANewNameIsLeftByTheUndo)
+{
+    killedUpdate(3);  // Demo, data.bin and more.txt renamed
+    // (saved as an editor does, so the new file cannot reuse the old inode)
+    test::writeFile(folder_ / "more.txt.saved", "the user's more");
+    fs::rename(folder_ / "more.txt.saved", folder_ / "more.txt");
+    EXPECT_EQ(HealFolder(dir(), true).healed, 1);
+    Contents expected = kV1.whole(user_);
+    expected["more.txt"] = "the user's more";
+    EXPECT_EQ(folderContents(folder_), expected);
 }
 
 // A heal killed while it finishes the change (some replaced files already

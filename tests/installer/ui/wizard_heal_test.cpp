@@ -182,11 +182,12 @@ TEST_F(WizardHeal, TheUninstallerLeavesOnlyTheUsersFiles)
 
 // A stopped update in a folder then copied to new inodes: the setup again
 // leaves v2 whole, the uninstaller only the user's file; no hidden file of
-// the change is left either way.
+// the change is left either way.  (A stop at the uninstaller's own rename,
+// after new.txt took its free name, once left new.txt behind.)
 TEST_F(WizardHeal, ACopiedFolderIsHealedWhole)
 {
     for (const bool setup : {true, false}) {
-        for (std::size_t k : kStops) {
+        for (std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{2}, kV2Renames - 1, kV2Renames}) {
             SCOPED_TRACE(std::to_string(k) + (setup ? " setup" : " uninstaller"));
             stoppedUpdate(k);
             test::copyToNewInodes(prod_);
