@@ -26,6 +26,7 @@
 
 #include "bench_inputs.h"
 #include "exe_mod.h"
+#include "folder_lock.h"
 #include "install_files.h"
 #include "install_plan.h"
 #include "shell_registry.h"
@@ -47,6 +48,8 @@ std::size_t installOnce(const fs::path& setup, const std::string& folder)
     const fardel::SetupScript script = *fardel::ReadSetupScript(packed->text, false).script;
     const fardel::FilePlan plan = fardel::planFiles(script.CountFiles, fardel::ExeImage);
     std::string uninstaller = fardel::uninstallerImage(script.CountFiles, fardel::ExeImage);
+    fs::create_directories(folder);
+    const fardel::FolderLock lock(folder);
     fardel::InstallIntoFolder(folder, plan, uninstaller, {});
     const std::size_t written = plan.files.size();
     fardel::ExeImage.assign(uninstaller);
@@ -138,7 +141,7 @@ BENCHMARK(BM_InstallSetup)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The cost of the installation journal (written and synced with the folder
 // before the first rename): 2,000 small files put in place with and without
 // it, into an empty folder (range 1 = 0) or over the same files already there
-// (range 1 = 1).
+// (range 1 = 1), each under the folder's lock as the setup takes it.
 void BM_InstallSmallFiles(benchmark::State& state)
 {
     const bool journal = state.range(0) != 0, update = state.range(1) != 0;
@@ -163,6 +166,8 @@ void BM_InstallSmallFiles(benchmark::State& state)
             fs::remove_all(folder, ec);
             state.ResumeTiming();
         }
+        fs::create_directories(folder);
+        const fardel::FolderLock lock(folder);
         fardel::InstallIntoFolder(folder, plan, "uninstaller", {});
     }
     fardel::commitSeams() = {};
