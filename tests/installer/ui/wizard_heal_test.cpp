@@ -20,6 +20,7 @@
 #include "install_plan.h"
 #include "modal_driver.h"
 #include "sandbox.h"
+#include "wizard_images.h"
 #include "wizard_program.h"
 #include "xdg_folders.h"
 
@@ -30,29 +31,7 @@ namespace fs = std::filesystem;
 using Files = std::vector<std::pair<std::string, std::string>>;
 using Contents = std::map<std::string, std::string>;
 
-// A small setup image as the builder makes it: the script and the file slots.
-std::string setupImage(const std::string& version, const Files& files, const std::string& destination)
-{
-    std::string image = std::string(
-        "\x7f"
-        "ELF\x02\x01\x01\x00\x00\x00program",
-        18);
-    image[kRunModeOffset] = 'A';
-    std::string script = "Project=Demo\r\nFolder=/b\r\nProduct=Demo\r\nVersion=" + version +
-                         "\r\nManuf=Acme\r\nCountFiles=" + std::to_string(files.size()) + "\r\n";
-    for (const auto& file : files) script += "/src/" + file.first + "\r\n";
-    script +=
-        "ShortCut=/src/Demo\r\nstart=0\r\ndesktop=0\r\nstartup=0\r\nIcon=\r\nImageSetup=\r\nImageSmall=\r\n";
-    script += "License=\r\nDestination=" + destination +
-              "\r\nSize=1 KB\r\nGUID={0A1B2C3D-0000-4000-8000-0000000HEAL0}\r\nFormat=\r\n";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        AppendBlock(fileNameBlock(static_cast<int>(i)), files[i].first, image);
-        AppendBlock(fileDataBlock(static_cast<int>(i)), files[i].second, image);
-    }
-    AppendBlock("ScriptFileName0", "Demo.txt", image);
-    AppendBlock("scriptFile0", script, image);
-    return image;
-}
+using test::setupImage;
 
 Contents folderContents(const fs::path& folder)
 {
