@@ -1,6 +1,15 @@
 #!/usr/bin/env bash
-# Builds the modeller and starts it from its program folder.
+# Installs what is missing, builds the modeller and the data files it reads
+# (not the tests, benchmarks or the installer) and starts it from its
+# program folder.  build/ is configured as scripts/build.sh configures it,
+# so the test command builds the rest into the same folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: no display: Tavro3D needs an X11 or Wayland display (DISPLAY is not set)" >&2
+  exit 1
+fi
+bash scripts/setup.sh
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target Tavro3D
 exec build/bin/Tavro3D
