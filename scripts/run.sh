@@ -5,8 +5,10 @@
 # so the test command builds the rest into the same folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run: no display: Tavro3D needs an X11 or Wayland display (DISPLAY is not set)" >&2
+# note: the modeller draws through Qt's X11 platform (a Wayland desktop
+# offers it through XWayland, which sets DISPLAY).
+if [ -z "${DISPLAY:-}" ]; then
+  echo "run: no display: Tavro3D needs an X11 display (DISPLAY is not set)" >&2
   exit 1
 fi
 bash scripts/setup.sh
