@@ -17,6 +17,7 @@
 // wizard reaches STAGE (TFormInstall::StageSeam); --hold-at stops there until
 // a line or the end of the standard input.  Everything is bounded: an alarm
 // ends a run that hangs.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -94,7 +95,11 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication app(argc, argv);
-    // The program's file is read now, as the real program reads its own at its start.
+    // The program's file is read now, as the real program reads its own at
+    // its start.  note: a running program's file keeps its inode while the
+    // program runs, even once removed, so no file made meanwhile gets that
+    // identity; holding the file open does the same here.
+    const int held = ::open(options.program.c_str(), O_RDONLY | O_CLOEXEC);
     SetExecutablePath(options.program);
     ExeImage.assign({});
     try {
@@ -158,5 +163,6 @@ int main(int argc, char** argv)
     });
     QCoreApplication::exec();
     SetMessagePump({});
+    if (held >= 0) ::close(held);
     return 0;
 }
