@@ -141,6 +141,7 @@ TFormInstall::TFormInstall(QWidget* parent) : QWidget(parent)
 TFormInstall::~TFormInstall()
 {
     removeTempCopy();
+    if (startedWithFd_ >= 0) ::close(startedWithFd_);
 }
 
 void TFormInstall::buildPages()

@@ -127,8 +127,10 @@ private:
     bool uninstallMode_ = false;
     bool ending_ = false;
     bool waitingForLock_ = false;
-    // "Uninstall0.exe" in the uninstaller's folder as the program started.
+    // "Uninstall0.exe" in the uninstaller's folder as the program started,
+    // kept open so that no other file can take its inode meanwhile.
     std::optional<FileIdentity> startedWith_;
+    int startedWithFd_ = -1;
     // The script's copy in the temporary folder as this run made it.
     struct TempCopy {
         std::filesystem::path path;

@@ -1,5 +1,7 @@
 // The uninstaller's side of the wizard: its page, and the removal behind "Ok".
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -47,7 +49,10 @@ void TFormInstall::FormCreateUninstall()
     // note: the uninstaller works on the folder it lies in, whatever the
     // script's destination was, and deletes nothing outside it.
     ownFolder_ = withTrailingSlash(ExecutablePath().parent_path().string());
-    startedWith_ = identityOf(ownFolder_ + kUninstallerName);
+    startedWithFd_ = ::open((ownFolder_ + kUninstallerName).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat started {};
+    if (startedWithFd_ >= 0 && ::fstat(startedWithFd_, &started) == 0)
+        startedWith_ = FileIdentity{started.st_dev, started.st_ino};
     InstallDrive = driveRootOf(ownFolder_);
     InstallDir = dropDrive(ownFolder_);
     uninstallList_ = uninstallFileList(script_, ownFolder_);
