@@ -33,7 +33,7 @@ void endProcess(pid_t pid)
 
 }  // namespace
 
-LockHolder::LockHolder(const std::filesystem::path& file, bool otherUser)
+LockHolder::LockHolder(const std::filesystem::path& file, bool otherUser, Kind kind)
 {
     // note: the child of a program with threads may only make plain system
     // calls: everything it needs is looked up here.
@@ -42,6 +42,7 @@ LockHolder::LockHolder(const std::filesystem::path& file, bool otherUser)
     const gid_t gid = other != nullptr ? other->pw_gid : 65534;
     const bool becomeOther = otherUser && ::geteuid() == 0;
     const std::string name = file.string();
+    const int operation = (kind == Kind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     int report[2];
     if (::pipe(report) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
@@ -53,7 +54,7 @@ LockHolder::LockHolder(const std::filesystem::path& file, bool otherUser)
         if (becomeOther && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
             error = errno;
         const int fd = error != 0 ? -1 : ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (error == 0 && (fd < 0 || ::flock(fd, LOCK_SH | LOCK_NB) != 0)) error = errno;
+        if (error == 0 && (fd < 0 || ::flock(fd, operation) != 0)) error = errno;
         (void)!::write(report[1], &error, sizeof error);
         ::close(report[1]);
         if (error != 0) ::_exit(1);
@@ -160,6 +161,28 @@ HomeOpenToOthers::~HomeOpenToOthers()
 {
     std::error_code ec;
     std::filesystem::permissions(std::filesystem::path(::getenv("HOME")), saved_, ec);
+}
+
+FolderOpenToOthers::FolderOpenToOthers(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path whole = fs::absolute(folder);
+    saved_.emplace_back(whole, fs::status(whole).permissions());
+    fs::permissions(whole, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    for (fs::path above = whole.parent_path(); above != above.parent_path(); above = above.parent_path()) {
+        const fs::perms mode = fs::status(above).permissions();
+        if ((mode & fs::perms::others_exec) != fs::perms::none) continue;
+        saved_.emplace_back(above, mode);
+        fs::permissions(above, fs::perms::others_exec, fs::perm_options::add);
+    }
+}
+
+FolderOpenToOthers::~FolderOpenToOthers()
+{
+    std::error_code ec;
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+        std::filesystem::permissions(it->first, it->second, ec);
 }
 
 }  // namespace fardel::test

@@ -9,15 +9,19 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fardel::test {
 
-// A process that opens `file` for reading and holds a shared lock on it
-// until it is destroyed.  With `otherUser` and running as root, the process
-// is another user (cloudsdk, else nobody) before it opens the file.
+// A process that opens `file` (a file or a folder) for reading and holds a
+// lock on it (shared unless `kind` says exclusive) until it is destroyed.
+// With `otherUser` and running as root, the process is another user
+// (cloudsdk, else nobody) before it opens the file.
 class LockHolder {
 public:
-    LockHolder(const std::filesystem::path& file, bool otherUser);
+    enum class Kind { Shared, Exclusive };
+    LockHolder(const std::filesystem::path& file, bool otherUser, Kind kind = Kind::Shared);
     ~LockHolder();
     LockHolder(const LockHolder&) = delete;
     LockHolder& operator=(const LockHolder&) = delete;
@@ -69,6 +73,20 @@ public:
 
 private:
     std::filesystem::perms saved_{};
+};
+
+// While it lives, another user can list `folder` and pass through it: it is
+// mode 0755, and every folder above it that others could not pass through
+// can be passed through.  Each changed folder gets its mode back afterwards.
+class FolderOpenToOthers {
+public:
+    explicit FolderOpenToOthers(const std::filesystem::path& folder);
+    ~FolderOpenToOthers();
+    FolderOpenToOthers(const FolderOpenToOthers&) = delete;
+    FolderOpenToOthers& operator=(const FolderOpenToOthers&) = delete;
+
+private:
+    std::vector<std::pair<std::filesystem::path, std::filesystem::perms>> saved_;
 };
 
 }  // namespace fardel::test
