@@ -374,5 +374,16 @@ TEST_F(FolderLockWait, CancelOrClosingTheWindowEndsTheWait)
     }
 }
 
+// A lock let go right after the wait was given up is not taken: the program
+// still ends changing nothing.  (Guards against a wait that looks at the
+// lock once more before asking whether it was given up.)
+TEST_F(FolderLockWait, ALockFreedRightAfterGivingUpIsNotTaken)
+{
+    for (const WaitCase& c : kWaitCases) {
+        SCOPED_TRACE(c.name);
+        giveUp(c, true);
+    }
+}
+
 }  // namespace
 }  // namespace fardel
