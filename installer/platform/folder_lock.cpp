@@ -87,6 +87,13 @@ FolderLock::FolderLock(const std::string& folder, const Wait& wait)
                 return;
             }
             Delay(20);
+            // note: a Cancel or a close handled during the pause ends the
+            // wait even when the lock has come free meanwhile.
+            if (wait.givenUp && wait.givenUp()) {
+                ::close(fd);
+                state_ = State::GivenUp;
+                return;
+            }
             error = 0;
         }
         struct stat st {};

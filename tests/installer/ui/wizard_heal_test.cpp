@@ -254,7 +254,10 @@ TEST_F(WizardHeal, ASetupNeverRunsBesideAnUninstaller)
         for (int i = 0; i < 3; ++i) wizard.ButNextClick();
         setupPage = wizard.currentPage() == wizard.Panel4 ? wizard.Panel4 : nullptr;
         EXPECT_EQ(wizard.currentPage(), wizard.Panel4);  // back on Ready, nothing installed
+        // The uninstaller's image again, read now: its self-delete may remove
+        // the file before the window has closed.
         useProgram(uninstaller);
+        ReadExeImage();
     };
     const std::vector<std::string> texts = uninstall(3);
     ASSERT_EQ(texts.size(), 3u);
