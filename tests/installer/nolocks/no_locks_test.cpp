@@ -15,8 +15,10 @@
 #include "form_install.h"
 #include "install_files.h"
 #include "install_journal.h"
+#include "install_versions.h"
 #include "modal_driver.h"
 #include "sandbox.h"
+#include "wizard_images.h"
 #include "wizard_program.h"
 #include "xdg_folders.h"
 
@@ -28,19 +30,8 @@ namespace fardel {
 namespace {
 
 namespace fs = std::filesystem;
-using Contents = std::map<std::string, std::string>;
-
-// Every entry of a folder with its bytes (a folder as "folder").
-Contents folderContents(const fs::path& folder)
-{
-    Contents contents;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        contents[name] =
-            fs::is_directory(fs::symlink_status(entry.path())) ? "folder" : test::readFile(entry.path());
-    }
-    return contents;
-}
+using test::Contents;
+using test::folderContents;
 
 // The installer's own names in a folder: its temporary files and its lock file.
 std::vector<std::string> installersOwn(const fs::path& folder)
@@ -57,28 +48,10 @@ std::vector<std::string> installersOwn(const fs::path& folder)
     return names;
 }
 
-struct Version {
-    Contents files;
-    std::string uninstaller;
-    FilePlan plan() const
-    {
-        FilePlan plan;
-        for (const auto& [name, data] : files) plan.files.push_back({0, name, data, false});
-        return plan;
-    }
-    // The folder holding this version whole, beside `others`.
-    Contents whole(Contents others) const
-    {
-        for (const auto& [name, data] : files) others[name] = data;
-        others[kUninstallerName] = uninstaller;
-        return others;
-    }
-};
-
-const Version kV1{{{"Demo", "one"}, {"data.bin", "first"}, {"old.txt", "only in one"}}, "U1"};
-const Version kV2{
-    {{"Demo", "two"}, {"data.bin", "second"}, {"more.txt", "two more"}, {"new.txt", "only in two"}}, "U2"};
-constexpr std::size_t kV2Renames = 5;  // four files and the uninstaller
+using test::kV1;
+using test::kV2;
+using test::kV2Renames;
+using test::Version;
 
 // A folder on a file system without locks, holding the user's own file.
 class NoLocks : public ::testing::Test {
@@ -213,33 +186,6 @@ TEST_F(NoLocks, AFailedInstallationLeavesNoFileOfItsOwn)
     }
 }
 
-// A small setup image as the builder makes it.
-std::string setupImage(const Contents& files, const std::string& destination)
-{
-    std::string image = std::string(
-        "\x7f"
-        "ELF\x02\x01\x01\x00\x00\x00program",
-        18);
-    image[kRunModeOffset] = 'A';
-    std::string script =
-        "Project=Demo\r\nFolder=/b\r\nProduct=Demo\r\nVersion=1.0\r\nManuf=Acme\r\nCountFiles=" +
-        std::to_string(files.size()) + "\r\n";
-    for (const auto& file : files) script += "/src/" + file.first + "\r\n";
-    script +=
-        "ShortCut=/src/Demo\r\nstart=0\r\ndesktop=0\r\nstartup=0\r\nIcon=\r\nImageSetup=\r\nImageSmall=\r\n";
-    script += "License=\r\nDestination=" + destination +
-              "\r\nSize=1 KB\r\nGUID={0A1B2C3D-0000-4000-8000-0000000NOLCK}\r\nFormat=\r\n";
-    int slot = 0;
-    for (const auto& [name, data] : files) {
-        AppendBlock(fileNameBlock(slot), name, image);
-        AppendBlock(fileDataBlock(slot), data, image);
-        ++slot;
-    }
-    AppendBlock("ScriptFileName0", "Demo.txt", image);
-    AppendBlock("scriptFile0", script, image);
-    return image;
-}
-
 // The wizard installs and the uninstaller removes, saying nothing but their
 // own messages; nothing of theirs is left in the folder, the lock file and
 // the self-delete's script included.
@@ -252,7 +198,8 @@ TEST_F(NoLocks, TheWizardInstallsAndUninstalls)
     const test::KeepCurrentFolder keep;
     test::WizardProgram program;
     const fs::path setup = root_.file("Demo Setup.exe");
-    test::writeFile(setup, setupImage(kV1.files, folder_.string()));
+    test::writeFile(setup, test::setupImage("1.0", test::SetupFiles(kV1.files.begin(), kV1.files.end()),
+                                            folder_.string(), {"{0A1B2C3D-0000-4000-8000-0000000NOLCK}"}));
     program.use(setup);
     {
         TFormInstall wizard;

@@ -13,25 +13,15 @@
 #include "folder_lock.h"
 #include "install_files.h"
 #include "install_journal.h"
+#include "install_versions.h"
 #include "sandbox.h"
 
 namespace fardel {
 namespace {
 
 namespace fs = std::filesystem;
-using Contents = std::map<std::string, std::string>;
-
-// Every entry of a folder with its bytes (a link as "-> target").
-Contents folderContents(const fs::path& folder)
-{
-    Contents contents;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        contents[name] = entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string()
-                                            : test::readFile(entry.path());
-    }
-    return contents;
-}
+using test::Contents;
+using test::folderContents;
 
 // The installer's temporary names in a folder.
 std::vector<std::string> temporaries(const fs::path& folder)
@@ -46,28 +36,9 @@ std::vector<std::string> temporaries(const fs::path& folder)
     return names;
 }
 
-struct Version {
-    Contents files;
-    std::string uninstaller;
-    FilePlan plan() const
-    {
-        FilePlan plan;
-        for (const auto& [name, data] : files) plan.files.push_back({0, name, data, false});
-        return plan;
-    }
-    // The folder holding this version whole, beside `others`.
-    Contents whole(Contents others) const
-    {
-        for (const auto& [name, data] : files) others[name] = data;
-        others[kUninstallerName] = uninstaller;
-        return others;
-    }
-};
-
-const Version kV1{{{"Demo", "one"}, {"data.bin", "first"}, {"old.txt", "only in one"}}, "U1"};
-const Version kV2{
-    {{"Demo", "two"}, {"data.bin", "second"}, {"more.txt", "two more"}, {"new.txt", "only in two"}}, "U2"};
-constexpr std::size_t kV2Renames = 5;  // four files and the uninstaller
+using test::kV1;
+using test::kV2;
+using test::kV2Renames;
 
 // A folder with v1 installed and the user's own files beside it.
 class InstallHeal : public ::testing::Test {

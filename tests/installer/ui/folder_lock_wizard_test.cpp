@@ -28,6 +28,7 @@
 #include "sandbox.h"
 #include "shell_registry.h"
 #include "store_intruder.h"
+#include "wizard_images.h"
 #include "wizard_program.h"
 #include "xdg_folders.h"
 
@@ -39,34 +40,9 @@ using Contents = std::map<std::string, std::string>;
 using Kind = test::LockHolder::Kind;
 
 constexpr const char* kGuid = "{0A1B2C3D-0000-4000-8000-00000000LOCK}";
-const std::vector<std::pair<std::string, std::string>> kFiles = {{"Demo", "#!/bin/sh\nexit 0\n"},
-                                                                 {"data.bin", "data"}};
+const test::SetupFiles kFiles = {{"Demo", "#!/bin/sh\nexit 0\n"}, {"data.bin", "data"}};
 const std::string kUninstallQuestion =
     "This program will uninstall Setup Demo from your hard drive.\r\nClick OK to continue.";
-
-// A small setup image as the builder makes it, with a menu and a desktop entry.
-std::string setupImage(const std::string& destination)
-{
-    std::string image = std::string(
-        "\x7f"
-        "ELF\x02\x01\x01\x00\x00\x00program",
-        18);
-    image[kRunModeOffset] = 'A';
-    std::string script =
-        "Project=Demo\r\nFolder=/b\r\nProduct=Demo\r\nVersion=1.0\r\nManuf=Acme\r\nCountFiles=" +
-        std::to_string(kFiles.size()) + "\r\n";
-    for (const auto& file : kFiles) script += "/src/" + file.first + "\r\n";
-    script +=
-        "ShortCut=/src/Demo\r\nstart=1\r\ndesktop=1\r\nstartup=0\r\nIcon=\r\nImageSetup=\r\nImageSmall=\r\n";
-    script += "License=\r\nDestination=" + destination + "\r\nSize=1 KB\r\nGUID=" + kGuid + "\r\nFormat=\r\n";
-    for (std::size_t i = 0; i < kFiles.size(); ++i) {
-        AppendBlock(fileNameBlock(static_cast<int>(i)), kFiles[i].first, image);
-        AppendBlock(fileDataBlock(static_cast<int>(i)), kFiles[i].second, image);
-    }
-    AppendBlock("ScriptFileName0", "Demo.txt", image);
-    AppendBlock("scriptFile0", script, image);
-    return image;
-}
 
 // Every entry of a folder with its bytes (a link as "link"; more than 64
 // bytes as their count, so a difference reads well).
@@ -130,7 +106,7 @@ protected:
     void useSetup()
     {
         const fs::path setup = folder_.file("Demo Setup.exe");
-        test::writeFile(setup, setupImage(prod_.string()));
+        test::writeFile(setup, test::setupImage("1.0", kFiles, prod_.string(), {kGuid, true}));
         program_.use(setup);
     }
     // Runs the setup through its pages to Install; the messages it showed.
