@@ -32,21 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Contents;
 using test::folderContents;
-
-// The installer's own names in a folder: its temporary files and its lock file.
-std::vector<std::string> installersOwn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        bool own = name == kFolderLockName;
-        for (TemporaryKind kind :
-             {TemporaryKind::Staged, TemporaryKind::KeptAside, TemporaryKind::Journal, TemporaryKind::Probe})
-            own = own || isTemporaryName(name, kind);
-        if (own) names.push_back(name);
-    }
-    return names;
-}
+using test::installersOwn;
 
 using test::kV1;
 using test::kV2;

@@ -22,19 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Contents;
 using test::folderContents;
-
-// The installer's temporary names in a folder.
-std::vector<std::string> temporaries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        for (TemporaryKind kind : {TemporaryKind::Staged, TemporaryKind::KeptAside, TemporaryKind::Journal})
-            if (isTemporaryName(name, kind)) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test::installersOwn;
 
 using test::kV1;
 using test::kV2;
@@ -77,7 +65,7 @@ protected:
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        ASSERT_FALSE(temporaries(folder_).empty());  // the kill left its change behind
+        ASSERT_FALSE(installersOwn(folder_).empty());  // the kill left its change behind
     }
 
     // Back to v1 whole beside the user's files.
@@ -105,7 +93,7 @@ TEST_F(InstallHeal, TheSetupAgainLeavesTheNewVersionWhole)
         killedUpdate(k);
         InstallIntoFolder(dir(), kV2.plan(), kV2.uninstaller, {});
         EXPECT_EQ(folderContents(folder_), kV2.whole(kV1.whole(user_)));
-        EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
+        EXPECT_EQ(installersOwn(folder_), std::vector<std::string>{});
         backToV1();  // for the next kill
     }
 }
@@ -121,7 +109,7 @@ TEST_F(InstallHeal, TheUninstallerKeepsItsOwnVersion)
         EXPECT_EQ(HealFolder(dir(), true).healed, 1);
         const bool v2 = k == kV2Renames;
         EXPECT_EQ(folderContents(folder_), v2 ? kV2.whole(kV1.whole(user_)) : kV1.whole(user_));
-        EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
+        EXPECT_EQ(installersOwn(folder_), std::vector<std::string>{});
         if (v2) backToV1();
     }
 }
@@ -135,7 +123,7 @@ TEST_F(InstallHeal, LeavesLinksAndOtherUsersFilesAlone)
     killedUpdate(2);  // Demo and data.bin renamed, more.txt, new.txt and the uninstaller staged
     std::vector<std::string> staged;
     std::string journal;
-    for (const std::string& name : temporaries(folder_)) {
+    for (const std::string& name : installersOwn(folder_)) {
         if (isTemporaryName(name, TemporaryKind::Staged)) staged.push_back(name);
         if (isTemporaryName(name, TemporaryKind::Journal)) journal = name;
     }
@@ -199,10 +187,10 @@ TEST_F(InstallHeal, AKillWhileStagingLeavesNothingBehind)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ASSERT_FALSE(temporaries(folder_).empty());
+    ASSERT_FALSE(installersOwn(folder_).empty());
     EXPECT_EQ(HealFolder(dir(), false).healed, 1);
     EXPECT_EQ(folderContents(folder_), kV1.whole(user_));
-    EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
+    EXPECT_EQ(installersOwn(folder_), std::vector<std::string>{});
 }
 
 // A folder copied to new inodes after a kill keeps the change's names: the
@@ -226,7 +214,7 @@ TEST_F(InstallHeal, ACopiedFolderIsHealedByItsNames)
                 EXPECT_TRUE(healed.problems.empty());
                 EXPECT_EQ(folderContents(folder_), kV1.whole(user_));
             }
-            EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
+            EXPECT_EQ(installersOwn(folder_), std::vector<std::string>{});
             backToV1();
         }
     }
@@ -273,7 +261,7 @@ TEST_F(InstallHeal, AFinishThatBeganIsFinished)
         EXPECT_EQ(healed.healed, 1);
         EXPECT_TRUE(healed.problems.empty());
         EXPECT_EQ(folderContents(folder_), kV2.whole(kV1.whole(user_)));
-        EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
+        EXPECT_EQ(installersOwn(folder_), std::vector<std::string>{});
         backToV1();
     }
 }
@@ -285,7 +273,7 @@ TEST_F(InstallHeal, WhatCannotBeHealedStaysForTheNextRun)
 {
     killedUpdate(3);  // new.txt and the uninstaller still staged
     fs::create_directory(folder_ / "new.txt");
-    const auto before = temporaries(folder_);
+    const auto before = installersOwn(folder_);
     try {
         InstallIntoFolder(dir(), kV2.plan(), kV2.uninstaller, {});
         ADD_FAILURE() << "installed over a change it could not heal";
@@ -295,7 +283,7 @@ TEST_F(InstallHeal, WhatCannotBeHealedStaysForTheNextRun)
     }
     // The finish had begun: only the journal's staged new.txt is left of it.
     std::size_t journals = 0;
-    for (const std::string& name : temporaries(folder_))
+    for (const std::string& name : installersOwn(folder_))
         journals += isTemporaryName(name, TemporaryKind::Journal) ? 1 : 0;
     EXPECT_EQ(journals, 1u);
     EXPECT_TRUE(fs::is_directory(folder_ / "new.txt"));
@@ -303,7 +291,7 @@ TEST_F(InstallHeal, WhatCannotBeHealedStaysForTheNextRun)
     fs::remove(folder_ / "new.txt");
     InstallIntoFolder(dir(), kV2.plan(), kV2.uninstaller, {});
     EXPECT_EQ(folderContents(folder_), kV2.whole(kV1.whole(user_)));
-    EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
+    EXPECT_EQ(installersOwn(folder_), std::vector<std::string>{});
 }
 
 // One setup or uninstaller at a time: a folder's lock is refused while
@@ -393,7 +381,7 @@ TEST_F(InstallHeal, ALiveChangeIsNotHealed)
     EXPECT_EQ(HealFolder(dir(), false).healed, 0);
     EXPECT_EQ(folderContents(folder_), during);
     update.commit();
-    EXPECT_EQ(temporaries(folder_), std::vector<std::string>{});
+    EXPECT_EQ(installersOwn(folder_), std::vector<std::string>{});
     EXPECT_EQ(test::readFile(folder_ / "new.txt"), "only in two");
 }
 

@@ -3,12 +3,16 @@
 // and adds two of its own), and what a folder holds.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "folder_lock.h"
 #include "install_files.h"
+#include "install_journal.h"
 #include "install_plan.h"
 #include "sandbox.h"
 
@@ -49,6 +53,22 @@ struct Version {
         return others;
     }
 };
+
+// The installer's own names in `folder`, sorted: its temporary files and its lock file.
+inline std::vector<std::string> installersOwn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        bool own = name == kFolderLockName;
+        for (TemporaryKind kind :
+             {TemporaryKind::Staged, TemporaryKind::KeptAside, TemporaryKind::Journal, TemporaryKind::Probe})
+            own = own || isTemporaryName(name, kind);
+        if (own) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline const Version kV1{{{"Demo", "one"}, {"data.bin", "first"}, {"old.txt", "only in one"}}, "U1"};
 inline const Version kV2{
